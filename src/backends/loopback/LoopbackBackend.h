@@ -1,0 +1,58 @@
+#pragma once
+
+#include "BoardSimulator.h"
+#include "link/MidiBackend.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane {
+
+// A MIDI service that exists only inside the process: every port reaches the board simulator.
+// Messages to the board go straight to the simulator; its replies arrive on the simulator's
+// thread, as input does from a real service. The port listing and refusals can be set up to
+// reproduce what real services do.
+class LoopbackBackend final : public MidiBackend {
+public:
+    struct Ports {
+        PortListing outputs{1, {"Loopback Out"}};
+        PortListing inputs{1, {"Loopback In"}};
+    };
+    struct Refusals {
+        bool openOutput = false;
+        bool openInput = false;
+        bool send = false;
+        int closeInputRefusals = 0; // how many close attempts fail before one succeeds
+    };
+
+    explicit LoopbackBackend(sim::BoardSimulator& board, Ports ports = {});
+    ~LoopbackBackend() override;
+
+    void setPorts(Ports ports);
+    void setRefusals(Refusals refusals);
+
+    PortListing listOutputPorts() override;
+    PortListing listInputPorts() override;
+    bool openOutput(std::size_t port) override;
+    bool openInput(std::size_t port, InputHandler handler) override;
+    void closeOutput() override;
+    bool closeInput() override;
+    bool sendSysEx(std::span<const std::uint8_t> message) override;
+    bool isSending() override { return false; }
+    bool sendShortMessage(std::span<const std::uint8_t> message) override;
+
+private:
+    void deliver(std::span<const std::uint8_t> message);
+
+    sim::BoardSimulator& board_;
+    mutable std::mutex mutex_;
+    Ports ports_;
+    Refusals refusals_;
+    bool outputOpen_ = false;
+    InputHandler handler_;
+};
+
+} // namespace quorvane

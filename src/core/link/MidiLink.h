@@ -1,0 +1,127 @@
+#pragma once
+
+#include "link/MidiBackend.h"
+#include "settings/DeviceSettings.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+
+namespace quorvane {
+
+inline constexpr std::size_t kPortTableEntries = 10;
+inline constexpr std::size_t kPortNameMaxLength = 31;
+inline constexpr std::size_t kReplyBufferSize = 1024;
+inline constexpr std::size_t kIdentityLength = 16;
+
+struct MidiPortEntry {
+    std::uint16_t ManufacturerId = 0;
+    std::uint16_t ProductId = 0;
+    std::string Name; // at most kPortNameMaxLength characters
+
+    bool operator==(const MidiPortEntry&) const = default;
+};
+
+// The host's ports as the last enumeration found them: the service's counts (which may exceed
+// the table) and up to ten entries per direction.
+struct PortTable {
+    std::uint32_t OutputCount = 0;
+    std::uint32_t InputCount = 0;
+    std::array<MidiPortEntry, kPortTableEntries> Outputs;
+    std::array<MidiPortEntry, kPortTableEntries> Inputs;
+
+    bool operator==(const PortTable&) const = default;
+};
+
+// The one link between the editor and the board: port listing and choice, the open port pair,
+// the reply buffer for the board's SysEx answers, the captured identity, the blocking
+// send-and-wait exchange and the channel-message senders.
+class MidiLink {
+public:
+    // Waits of an exchange. The defaults are the board's timing; tests keep them.
+    struct Timing {
+        std::chrono::milliseconds afterSend{10};
+        std::chrono::milliseconds poll{1};
+        std::chrono::milliseconds replyGrace{100};
+        std::chrono::milliseconds identityWait{100};
+        // Bounds on waits that would otherwise be endless.
+        std::chrono::milliseconds sendLimit{3000};
+        std::chrono::milliseconds closeLimit{3000};
+    };
+
+    // `settings` provides the channel of the channel messages; it must outlive the link.
+    MidiLink(MidiBackend& backend, const DeviceSettings& settings, Timing timing = {});
+    ~MidiLink();
+    MidiLink(const MidiLink&) = delete;
+    MidiLink& operator=(const MidiLink&) = delete;
+
+    // Fills the port table and resets both selections to -1. Returns 0 when the link is open
+    // (nothing changes) or when either direction has no ports; non-zero otherwise.
+    int EnumerateMidiPorts();
+    bool IsMidiOpen() const { return open_; }
+    // 0 opened; -1 a port refused to open. Nothing stays open on failure.
+    int OpenMidi();
+    void CloseMidi();
+
+    // Sends one complete SysEx message and waits for the board's reply in the reply buffer.
+    // 0 a reply has arrived; 1 nothing was sent or no reply arrived. `longestReply` is the
+    // length of the longest reply the request can draw; the grace period grows by its wire time.
+    int SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply = 0);
+
+    // Channel messages on the settings' MIDI channel: 0 sent, 1 refused.
+    std::uint8_t SendControlChange(std::uint8_t controller, std::uint8_t value);
+    std::uint8_t SendPitchBend(std::int16_t value);
+    std::uint8_t SendNoteOn(std::uint8_t note, std::uint8_t velocity);
+
+    // The reply buffer: byte 0 is the reply's F0. Read it only after an exchange reported 0.
+    std::span<const std::uint8_t, kReplyBufferSize> ReplyBuffer() const { return buffer_; }
+    // Identity text of the board (empty when none was captured) and the firmware version
+    // derived from it (0x140 for 1.40).
+    std::string DeviceIdentity() const;
+    std::uint16_t FirmwareVersion() const;
+
+    // Building blocks of the identity request, which goes out directly on the armed buffer
+    // that OpenMidi left: forget the last identity and mark the buffer's start as empty...
+    void ClearIdentityCapture();
+    // ...send one SysEx message, wait `settle`, then until it has left; false when refused or
+    // when it never left...
+    bool SendSysExAndWait(std::span<const std::uint8_t> message, std::chrono::milliseconds settle);
+    // ...and look once whether a reply has come back.
+    bool ReplyReturned() const;
+
+    PortTable MidiPortTable;
+    std::int32_t SelectedOutputPort = -1;
+    std::int32_t SelectedInputPort = -1;
+
+private:
+    enum class BufferState : int { Idle, Armed, Filling, Returned };
+
+    void ArmReplyBuffer();
+    void DisarmReplyBuffer();
+    void MidiInCallback(std::span<const std::uint8_t> message);
+    bool WaitForReply(std::chrono::microseconds grace) const;
+    std::uint8_t SendChannelMessage(std::uint8_t statusBase, std::uint8_t data1, std::uint8_t data2);
+
+    MidiBackend& backend_;
+    const DeviceSettings& settings_;
+    const Timing timing_;
+    bool open_ = false;
+    bool outputOpen_ = false;
+    bool inputOpen_ = false;
+
+    // Owned by whoever holds it through the state: the caller's thread in Idle and Returned,
+    // the input callback in Filling. Transitions are release/acquire so the bytes and the
+    // identity written in Filling are visible once the state reads Returned.
+    std::atomic<BufferState> state_{BufferState::Idle};
+    std::array<std::uint8_t, kReplyBufferSize> buffer_{};
+
+    mutable std::mutex identityMutex_;
+    std::string identity_;
+    std::uint16_t firmwareVersion_ = 0;
+};
+
+} // namespace quorvane
