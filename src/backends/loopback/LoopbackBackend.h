@@ -11,22 +11,26 @@
 
 namespace quorvane {
 
+struct LoopbackPorts {
+    PortListing outputs{1, {"Loopback Out"}};
+    PortListing inputs{1, {"Loopback In"}};
+};
+
+struct LoopbackRefusals {
+    bool openOutput = false;
+    bool openInput = false;
+    bool send = false;
+    int closeInputRefusals = 0; // how many close attempts fail before one succeeds
+};
+
 // A MIDI service that exists only inside the process: every port reaches the board simulator.
 // Messages to the board go straight to the simulator; its replies arrive on the simulator's
 // thread, as input does from a real service. The port listing and refusals can be set up to
 // reproduce what real services do.
 class LoopbackBackend final : public MidiBackend {
 public:
-    struct Ports {
-        PortListing outputs{1, {"Loopback Out"}};
-        PortListing inputs{1, {"Loopback In"}};
-    };
-    struct Refusals {
-        bool openOutput = false;
-        bool openInput = false;
-        bool send = false;
-        int closeInputRefusals = 0; // how many close attempts fail before one succeeds
-    };
+    using Ports = LoopbackPorts;
+    using Refusals = LoopbackRefusals;
 
     explicit LoopbackBackend(sim::BoardSimulator& board, Ports ports = {});
     ~LoopbackBackend() override;
@@ -45,6 +49,7 @@ public:
     bool sendShortMessage(std::span<const std::uint8_t> message) override;
 
 private:
+    bool forward(std::span<const std::uint8_t> message);
     void deliver(std::span<const std::uint8_t> message);
 
     sim::BoardSimulator& board_;

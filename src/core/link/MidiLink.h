@@ -37,21 +37,23 @@ struct PortTable {
     bool operator==(const PortTable&) const = default;
 };
 
+// Waits of an exchange. The defaults are the board's timing; tests keep them.
+struct LinkTiming {
+    std::chrono::milliseconds afterSend{10};
+    std::chrono::milliseconds poll{1};
+    std::chrono::milliseconds replyGrace{100};
+    std::chrono::milliseconds identityWait{100};
+    // Bounds on waits that would otherwise be endless.
+    std::chrono::milliseconds sendLimit{3000};
+    std::chrono::milliseconds closeLimit{3000};
+};
+
 // The one link between the editor and the board: port listing and choice, the open port pair,
 // the reply buffer for the board's SysEx answers, the captured identity, the blocking
 // send-and-wait exchange and the channel-message senders.
 class MidiLink {
 public:
-    // Waits of an exchange. The defaults are the board's timing; tests keep them.
-    struct Timing {
-        std::chrono::milliseconds afterSend{10};
-        std::chrono::milliseconds poll{1};
-        std::chrono::milliseconds replyGrace{100};
-        std::chrono::milliseconds identityWait{100};
-        // Bounds on waits that would otherwise be endless.
-        std::chrono::milliseconds sendLimit{3000};
-        std::chrono::milliseconds closeLimit{3000};
-    };
+    using Timing = LinkTiming;
 
     // `settings` provides the channel of the channel messages; it must outlive the link.
     MidiLink(MidiBackend& backend, const DeviceSettings& settings, Timing timing = {});
@@ -63,6 +65,7 @@ public:
     // (nothing changes) or when either direction has no ports; non-zero otherwise.
     int EnumerateMidiPorts();
     bool IsMidiOpen() const { return open_; }
+    const Timing& timing() const { return timing_; }
     // 0 opened; -1 a port refused to open. Nothing stays open on failure.
     int OpenMidi();
     void CloseMidi();
@@ -104,7 +107,8 @@ private:
     void DisarmReplyBuffer();
     void MidiInCallback(std::span<const std::uint8_t> message);
     bool WaitForReply(std::chrono::microseconds grace) const;
-    std::uint8_t SendChannelMessage(std::uint8_t statusBase, std::uint8_t data1, std::uint8_t data2);
+    std::uint8_t SendChannelMessage(std::uint8_t statusBase, std::uint8_t data1,
+                                    std::uint8_t data2);
 
     MidiBackend& backend_;
     const DeviceSettings& settings_;

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages needed to build, run and test the Quorvane
+# editor. Only missing packages are installed, so running it again is a no-op.
+# Works as root or through sudo, without questions.
+set -euo pipefail
+
+PACKAGES=(
+    # Toolchain and build
+    g++ cmake ninja-build pkg-config ccache
+    # MIDI: RtMidi with its ALSA and JACK back ends, the JACK server and tools
+    librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
+    # Command line parsing (simulator)
+    libcli11-dev
+    # Editor user interface
+    qt6-base-dev qt6-base-dev-tools
+    # Tests, fuzzing, benchmarks
+    libgtest-dev libgmock-dev googletest clang-14 libclang-rt-14-dev libbenchmark-dev
+    # Real windows, screenshots and document checks
+    xvfb xauth xdotool poppler-utils
+)
+
+is_installed() {
+    local status
+    status="$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || true)"
+    [[ "$status" == "installed" ]]
+}
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+    if ! is_installed "$pkg"; then
+        missing+=("$pkg")
+    fi
+done
+
+if ((${#missing[@]} == 0)); then
+    echo "install-deps: all ${#PACKAGES[@]} packages present"
+    exit 0
+fi
+
+if ((EUID == 0)); then
+    as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+else
+    echo "install-deps: missing packages (${missing[*]}) and not root; sudo is not installed" >&2
+    exit 1
+fi
+
+echo "install-deps: installing ${missing[*]}"
+# jackd2 asks whether to enable realtime scheduling limits: answer no up front.
+echo 'jackd2 jackd/tweak_rt_limits boolean false' | "${as_root[@]}" debconf-set-selections
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+still_missing=()
+for pkg in "${missing[@]}"; do
+    if ! is_installed "$pkg"; then
+        still_missing+=("$pkg")
+    fi
+done
+if ((${#still_missing[@]} > 0)); then
+    echo "install-deps: still missing after apt-get: ${still_missing[*]}" >&2
+    exit 1
+fi
+echo "install-deps: done"

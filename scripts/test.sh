@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures, builds and tests the CMake
+# workflow presets debug, asan-ubsan and tsan in turn (or only those named as
+# arguments, e.g. `scripts/test.sh debug`). Stops at the first failure.
+#
+# Environment:
+#   QUORVANE_NO_CCACHE set to 1 to build without ccache
+set -euo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if (($# > 0)); then
+    presets=("$@")
+else
+    presets=(debug asan-ubsan tsan)
+fi
+
+log() { printf 'test: %s\n' "$*" >&2; }
+
+# Every process started by this run inherits this marker, so that servers the
+# tests left behind can be told from anyone else's.
+QUORVANE_TEST_RUN="$$-$(date +%s%N)"
+export QUORVANE_TEST_RUN
+run_marker="QUORVANE_TEST_RUN=$QUORVANE_TEST_RUN"
+
+runtime_dir=""
+
+# Stops JACK and X servers that carry this run's marker; others are untouched.
+stop_stray_servers() {
+    local proc pid name pids=()
+    for proc in /proc/[0-9]*; do
+        pid="${proc#/proc/}"
+        name="$(cat "$proc/comm" 2>/dev/null)" || continue
+        case "$name" in
+        jackd | jackdbus | Xvfb) ;;
+        *) continue ;;
+        esac
+        if grep -qzxF -- "$run_marker" "$proc/environ" 2>/dev/null; then
+            log "stopping stray $name (pid $pid) left by the tests"
+            kill -TERM "$pid" 2>/dev/null && pids+=("$pid")
+        fi
+    done
+    local i
+    for pid in "${pids[@]}"; do
+        for ((i = 0; i < 50; i++)); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+}
+
+cleanup() {
+    trap - EXIT INT TERM HUP
+    stop_stray_servers
+    if [[ -n "$runtime_dir" ]]; then
+        rm -rf -- "$runtime_dir"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+bash "$repo/scripts/install-deps.sh"
+
+export QT_QPA_PLATFORM=offscreen
+runtime_dir="$(mktemp -d -t quorvane-test-runtime.XXXXXX)"
+chmod 0700 "$runtime_dir"
+export XDG_RUNTIME_DIR="$runtime_dir"
+
+if [[ "${QUORVANE_NO_CCACHE:-0}" != 1 ]] && command -v ccache >/dev/null 2>&1; then
+    export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    # Share cached objects between clones of the repository.
+    export CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=1
+fi
+
+cd "$repo"
+for preset in "${presets[@]}"; do
+    log "=== workflow preset $preset: configure, build, test"
+    start=$SECONDS
+    status=0
+    cmake --workflow --preset "$preset" || status=$?
+    stop_stray_servers
+    if ((status != 0)); then
+        log "FAILED: workflow preset $preset (exit status $status); see its output above"
+        exit "$status"
+    fi
+    log "=== workflow preset $preset passed in $((SECONDS - start)) s"
+done
+log "all workflow presets passed: ${presets[*]}"

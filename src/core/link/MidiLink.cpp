@@ -1,0 +1,261 @@
+#include "link/MidiLink.h"
+
+#include "link/WireTime.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace quorvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint8_t kSysExStart = 0xF0;
+constexpr std::uint8_t kSysExEnd = 0xF7;
+// Offsets of the identity characters in an identity reply and of its closing F7.
+constexpr std::size_t kIdentityOffset = 7;
+constexpr std::size_t kIdentityReplyEnd = 23;
+
+void FillEntries(const PortListing& listing, std::uint32_t& count,
+                 std::array<MidiPortEntry, kPortTableEntries>& entries) {
+    entries.fill({});
+    count = static_cast<std::uint32_t>(listing.count);
+    const std::size_t filled = std::min({listing.count, listing.names.size(), kPortTableEntries});
+    for (std::size_t i = 0; i < filled; ++i) {
+        entries[i].Name = listing.names[i].substr(0, kPortNameMaxLength);
+    }
+}
+
+// The direction's part of the enumeration result: -1 without ports, else the entries filled.
+int DirectionResult(const PortListing& listing) {
+    if (listing.count == 0) {
+        return -1;
+    }
+    return static_cast<int>(std::min({listing.count, listing.names.size(), kPortTableEntries}));
+}
+
+std::uint16_t VersionFromIdentity(const std::string& identity) {
+    const auto digit = [&](std::size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(identity[i])) - 0x30u;
+    };
+    return static_cast<std::uint16_t>(digit(12) * 256u + digit(14) * 16u + digit(15));
+}
+
+} // namespace
+
+MidiLink::MidiLink(MidiBackend& backend, const DeviceSettings& settings, Timing timing)
+    : backend_(backend), settings_(settings), timing_(timing) {}
+
+MidiLink::~MidiLink() {
+    CloseMidi();
+}
+
+int MidiLink::EnumerateMidiPorts() {
+    if (open_) {
+        return 0;
+    }
+    const PortListing outputs = backend_.listOutputPorts();
+    const PortListing inputs = backend_.listInputPorts();
+    FillEntries(outputs, MidiPortTable.OutputCount, MidiPortTable.Outputs);
+    FillEntries(inputs, MidiPortTable.InputCount, MidiPortTable.Inputs);
+    SelectedInputPort = -1;
+    SelectedOutputPort = -1;
+
+    const int outputResult = DirectionResult(outputs);
+    const int inputResult = DirectionResult(inputs);
+    if (outputResult == -1 || inputResult == -1) {
+        return 0;
+    }
+    return outputResult | inputResult;
+}
+
+int MidiLink::OpenMidi() {
+    if (SelectedOutputPort < 0 || SelectedInputPort < 0) {
+        return -1;
+    }
+    if (!backend_.openOutput(static_cast<std::size_t>(SelectedOutputPort))) {
+        return -1;
+    }
+    // The buffer is armed before input flows so that nothing arriving at once is missed.
+    ArmReplyBuffer();
+    const bool inputOpened = backend_.openInput(
+        static_cast<std::size_t>(SelectedInputPort),
+        [this](std::span<const std::uint8_t> message) { MidiInCallback(message); });
+    if (!inputOpened) {
+        DisarmReplyBuffer();
+        backend_.closeOutput();
+        return -1;
+    }
+    outputOpen_ = true;
+    inputOpen_ = true;
+    open_ = true;
+    return 0;
+}
+
+void MidiLink::CloseMidi() {
+    if (outputOpen_) {
+        backend_.closeOutput();
+        outputOpen_ = false;
+    }
+    if (inputOpen_) {
+        // A port that keeps refusing is given up after the limit rather than hanging the caller.
+        const auto giveUpAt = Clock::now() + timing_.closeLimit;
+        while (!backend_.closeInput() && Clock::now() < giveUpAt) {
+            std::this_thread::sleep_for(timing_.poll);
+        }
+        inputOpen_ = false;
+    }
+    DisarmReplyBuffer();
+    open_ = false;
+}
+
+int MidiLink::SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply) {
+    if (message.empty()) {
+        return 1;
+    }
+    ArmReplyBuffer();
+    if (!SendSysExAndWait(message, timing_.afterSend)) {
+        return 1;
+    }
+    if (ReplyReturned()) {
+        return 0;
+    }
+    const auto grace = std::chrono::duration_cast<std::chrono::microseconds>(timing_.replyGrace) +
+                       DinWireTime(longestReply);
+    return WaitForReply(grace) ? 0 : 1;
+}
+
+bool MidiLink::SendSysExAndWait(std::span<const std::uint8_t> message,
+                                std::chrono::milliseconds settle) {
+    const auto sendStart = Clock::now();
+    if (!backend_.sendSysEx(message)) {
+        std::this_thread::sleep_for(timing_.poll);
+        return false;
+    }
+    std::this_thread::sleep_for(settle);
+    // A message cannot leave a DIN port faster than its wire time, whatever the service says.
+    const auto leftNoEarlierThan = sendStart + DinWireTime(message.size());
+    const auto giveUpAt = leftNoEarlierThan + timing_.sendLimit;
+    while (backend_.isSending() || Clock::now() < leftNoEarlierThan) {
+        if (Clock::now() >= giveUpAt) {
+            return false;
+        }
+        const auto now = Clock::now();
+        const auto nextPoll = now + timing_.poll;
+        std::this_thread::sleep_until(
+            now < leftNoEarlierThan ? std::min(nextPoll, leftNoEarlierThan) : nextPoll);
+    }
+    return true;
+}
+
+bool MidiLink::ReplyReturned() const {
+    return state_.load(std::memory_order_acquire) == BufferState::Returned;
+}
+
+bool MidiLink::WaitForReply(std::chrono::microseconds grace) const {
+    // Looks every poll step instead of sleeping the whole grace period: the outcome is the same,
+    // it only arrives sooner.
+    const auto deadline = Clock::now() + grace;
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(timing_.poll, deadline - Clock::now()));
+        if (ReplyReturned()) {
+            return true;
+        }
+    }
+    return ReplyReturned();
+}
+
+void MidiLink::ArmReplyBuffer() {
+    DisarmReplyBuffer();
+    buffer_.fill(0);
+    state_.store(BufferState::Armed, std::memory_order_release);
+}
+
+void MidiLink::DisarmReplyBuffer() {
+    // Takes the buffer back from the input callback, waiting out a capture in progress (a copy
+    // of at most 1024 bytes).
+    BufferState current = state_.load(std::memory_order_acquire);
+    for (;;) {
+        if (current == BufferState::Filling) {
+            std::this_thread::yield();
+            current = state_.load(std::memory_order_acquire);
+        } else if (state_.compare_exchange_weak(current, BufferState::Idle,
+                                                std::memory_order_acq_rel,
+                                                std::memory_order_acquire)) {
+            return;
+        }
+    }
+}
+
+void MidiLink::ClearIdentityCapture() {
+    {
+        const std::lock_guard lock(identityMutex_);
+        identity_.clear();
+        firmwareVersion_ = 0;
+    }
+    // While the buffer is armed its bytes belong to the input callback, and it is still zeroed;
+    // otherwise only this thread can change the state, so the write cannot race.
+    const BufferState current = state_.load(std::memory_order_acquire);
+    if (current == BufferState::Idle || current == BufferState::Returned) {
+        buffer_[0] = 0;
+    }
+}
+
+void MidiLink::MidiInCallback(std::span<const std::uint8_t> message) {
+    // Only a complete SysEx message is captured, and only into an armed buffer: once the
+    // buffer has come back, nothing else is taken until it is armed again.
+    if (message.size() < 2 || message.front() != kSysExStart || message.back() != kSysExEnd) {
+        return;
+    }
+    BufferState expected = BufferState::Armed;
+    if (!state_.compare_exchange_strong(expected, BufferState::Filling,
+                                        std::memory_order_acquire)) {
+        return;
+    }
+    const std::size_t kept = std::min(message.size(), kReplyBufferSize);
+    std::copy_n(message.begin(), kept, buffer_.begin());
+
+    if (buffer_[0] == kSysExStart && buffer_[kIdentityReplyEnd] == kSysExEnd) {
+        std::string identity(reinterpret_cast<const char*>(&buffer_[kIdentityOffset]),
+                             kIdentityLength);
+        const std::uint16_t version = VersionFromIdentity(identity);
+        const std::lock_guard lock(identityMutex_);
+        identity_ = std::move(identity);
+        firmwareVersion_ = version;
+    }
+    state_.store(BufferState::Returned, std::memory_order_release);
+}
+
+std::string MidiLink::DeviceIdentity() const {
+    const std::lock_guard lock(identityMutex_);
+    return identity_;
+}
+
+std::uint16_t MidiLink::FirmwareVersion() const {
+    const std::lock_guard lock(identityMutex_);
+    return firmwareVersion_;
+}
+
+std::uint8_t MidiLink::SendChannelMessage(std::uint8_t statusBase, std::uint8_t data1,
+                                          std::uint8_t data2) {
+    const auto status = static_cast<std::uint8_t>(statusBase + settings_.MidiChannel - 1);
+    const std::array<std::uint8_t, 3> message{status, data1, data2};
+    return backend_.sendShortMessage(message) ? 0 : 1;
+}
+
+std::uint8_t MidiLink::SendControlChange(std::uint8_t controller, std::uint8_t value) {
+    return SendChannelMessage(0xB0, controller, value);
+}
+
+std::uint8_t MidiLink::SendPitchBend(std::int16_t value) {
+    return SendChannelMessage(0xE0, static_cast<std::uint8_t>(value & 0x7F),
+                              static_cast<std::uint8_t>((value & 0x3F80) >> 7));
+}
+
+std::uint8_t MidiLink::SendNoteOn(std::uint8_t note, std::uint8_t velocity) {
+    return SendChannelMessage(0x90, note, velocity);
+}
+
+} // namespace quorvane

@@ -1,0 +1,189 @@
+#include "LinkFixture.h"
+#include "link/WireTime.h"
+
+#include <algorithm>
+
+namespace quorvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScriptedLinkTest;
+using Bytes = testing::ScriptedBackend::Bytes;
+
+const Bytes kRequest{0xF0, 0x7D, 0x23, 0x21, 0x02, 0xF7};
+const Bytes kReply{0xF0, 0x7D, 0x23, 0x21, 0x02, 0x00, 0x01, 0xF7};
+
+Bytes IdentityReply(const std::string& sixteenCharacters, std::uint8_t command = 0x06) {
+    Bytes reply{0xF0, 0x7E, 0x7F, command, 0x02, 0x7D, 0x23};
+    reply.insert(reply.end(), sixteenCharacters.begin(), sixteenCharacters.end());
+    reply.push_back(0xF7);
+    return reply;
+}
+
+using SysExTransaction = ScriptedLinkTest;
+
+TEST_F(SysExTransaction, CapturesTheReplyAndZeroesTheRest) {
+    Bytes longerReply(40, 0x55);
+    longerReply.front() = 0xF0;
+    longerReply.back() = 0xF7;
+    backend.scriptAnswer({{longerReply}});
+    ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+    backend.scriptAnswer({{kReply}});
+
+    ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+
+    EXPECT_EQ(backend.sentSysEx().back(), kRequest);
+    const auto buffer = link.ReplyBuffer();
+    EXPECT_TRUE(std::equal(kReply.begin(), kReply.end(), buffer.begin()));
+    EXPECT_TRUE(std::all_of(buffer.begin() + kReply.size(), buffer.end(),
+                            [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(SysExTransaction, EmptyMessageSendsNothingAndKeepsTheBuffer) {
+    backend.scriptAnswer({{kReply}});
+    ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+
+    EXPECT_EQ(link.SysExTransaction({}), 1);
+
+    EXPECT_EQ(backend.sentSysEx().size(), 1u);
+    EXPECT_EQ(replyBytes(kReply.size()), kReply);
+}
+
+TEST_F(SysExTransaction, RefusedSendGivesOne) {
+    backend.refuseSend = true;
+    backend.scriptAnswer({{kReply}});
+    EXPECT_EQ(link.SysExTransaction(kRequest), 1);
+}
+
+struct LatenessCase {
+    const char* name;
+    std::chrono::milliseconds replyAfter;
+    std::size_t longestReply;
+    int result;
+};
+
+class ReplyTiming : public ScriptedLinkTest, public ::testing::WithParamInterface<LatenessCase> {};
+
+// The message leaves after 10 ms; the reply must be complete within the 100 ms grace after
+// that, which stretches by the wire time of the longest reply the caller expects.
+TEST_P(ReplyTiming, CountsOnlyRepliesWithinTheGrace) {
+    const LatenessCase& c = GetParam();
+    backend.scriptAnswer({{kReply, c.replyAfter}});
+    EXPECT_EQ(link.SysExTransaction(kRequest, c.longestReply), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lateness, ReplyTiming,
+                         ::testing::Values(LatenessCase{"Prompt", 2ms, 0, 0},
+                                           LatenessCase{"WithinGrace", 60ms, 0, 0},
+                                           LatenessCase{"After150ms", 160ms, 0, 1},
+                                           LatenessCase{"LongReplyWindow", 230ms, 517, 0},
+                                           LatenessCase{"BeyondLongReplyWindow", 330ms, 517, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SysExTransaction, GraceEndsAsSoonAsTheReplyIsCaptured) {
+    backend.scriptAnswer({{kReply, 40ms}});
+    const auto start = Clock::now();
+    ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+    // Not a speed check: the call must not have sat out the whole grace period.
+    EXPECT_LT(Clock::now() - start, 110ms);
+}
+
+TEST_F(SysExTransaction, NeverReturnsBeforeTheMessageHasLeftTheWire) {
+    Bytes message(2048, 0x10);
+    message.front() = 0xF0;
+    message.back() = 0xF7;
+    backend.scriptAnswer({{kReply, 1ms}});
+    const auto start = Clock::now();
+
+    EXPECT_EQ(link.SysExTransaction(message), 0);
+
+    EXPECT_GE(Clock::now() - start, DinWireTime(message.size()));
+}
+
+TEST_F(SysExTransaction, AMessageThatNeverLeavesFailsAfterTheBound) {
+    MidiLink::Timing timing;
+    timing.sendLimit = 100ms;
+    MidiLink bounded(backend, settings, timing);
+    link.CloseMidi();
+    bounded.EnumerateMidiPorts();
+    bounded.SelectedInputPort = 0;
+    bounded.SelectedOutputPort = 0;
+    ASSERT_EQ(bounded.OpenMidi(), 0);
+    backend.sendsForever = true;
+    backend.scriptAnswer({{kReply}});
+
+    EXPECT_EQ(bounded.SysExTransaction(kRequest), 1);
+}
+
+TEST_F(SysExTransaction, CapturesOnlyTheFirstCompleteSysExMessage) {
+    const Bytes second{0xF0, 0x7D, 0x23, 0x21, 0x09, 0x00, 0x02, 0xF7};
+    backend.scriptAnswer({{{0xF8}, 1ms},
+                          {{0x90, 0x3C, 0x40}, 1ms},
+                          {{0xF0, 0x7D, 0x23}, 1ms}, // broken off: not a complete message
+                          {kReply, 2ms},
+                          {second, 3ms}});
+
+    ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+
+    Bytes expected = kReply;
+    expected.push_back(0x00);
+    EXPECT_EQ(replyBytes(expected.size()), expected);
+}
+
+TEST_F(SysExTransaction, KeepsTheFirst1024BytesOfALongReply) {
+    Bytes longReply(1500, 0x11);
+    longReply.front() = 0xF0;
+    longReply.back() = 0xF7;
+    backend.scriptAnswer({{longReply}});
+
+    ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+
+    EXPECT_EQ(replyBytes(kReplyBufferSize), Bytes(longReply.begin(), longReply.begin() + 1024));
+}
+
+TEST_F(SysExTransaction, ALateReplyIsCapturedByTheStillArmedBuffer) {
+    backend.scriptAnswer({{kReply, 160ms}});
+    ASSERT_EQ(link.SysExTransaction(kRequest), 1);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(link.ReplyReturned());
+    EXPECT_EQ(replyBytes(kReply.size()), kReply);
+}
+
+using IdentityCapture = ScriptedLinkTest;
+
+struct VersionCase {
+    const char* identity;
+    std::uint16_t version;
+};
+
+TEST_F(IdentityCapture, DerivesTheFirmwareVersion) {
+    for (const VersionCase& c :
+         {VersionCase{"QUORVANE    1.40", 0x140}, VersionCase{"QUORVANE    1x41", 0x141},
+          VersionCase{"QUORVANE    2.09", 0x209}, VersionCase{"QUORVANE    0.00", 0x000},
+          VersionCase{"QUORVANE    /.00", 0xFF00}}) {
+        SCOPED_TRACE(c.identity);
+        backend.scriptAnswer({{IdentityReply(c.identity)}});
+        ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+        EXPECT_EQ(link.DeviceIdentity(), c.identity);
+        EXPECT_EQ(link.FirmwareVersion(), c.version);
+    }
+}
+
+TEST_F(IdentityCapture, TakesAnyReplyFramedLikeAnIdentityWhateverItsCommand) {
+    backend.scriptAnswer({{IdentityReply("ANYTHING    1.39", 0x21)}});
+    ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+    EXPECT_EQ(link.DeviceIdentity(), "ANYTHING    1.39");
+    EXPECT_EQ(link.FirmwareVersion(), 0x139);
+}
+
+TEST_F(IdentityCapture, KeepsTheIdentityWhenAReplyIsNotFramedLikeOne) {
+    backend.scriptAnswer({{IdentityReply("QUORVANE    1.41")}});
+    ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+    backend.scriptAnswer({{kReply}});
+    ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+    EXPECT_EQ(link.DeviceIdentity(), "QUORVANE    1.41");
+    EXPECT_EQ(link.FirmwareVersion(), 0x141);
+}
+
+} // namespace
+} // namespace quorvane
