@@ -1,9 +1,12 @@
 #pragma once
 
-#include <array>
+#include "BoardModel.h"
+#include "Faults.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <span>
@@ -13,40 +16,36 @@
 
 namespace quorvane::sim {
 
-inline constexpr std::size_t kParameterCount = 18;
-inline constexpr std::size_t kSequenceDumpMaxLength = 517;
-
-// Misbehaviour the simulated board can be told to show. Each fault applies to every reply
-// until it is switched off again.
-struct Faults {
-    bool silent = false;                 // answer nothing
-    std::chrono::milliseconds lateBy{0}; // hold every reply back this long
-    bool wrongReply = false;             // corrupt the bytes a reply is judged by
-    bool noAcknowledgement = false;      // send acknowledgements without the 0x41
-    bool truncatedReply = false;         // cut every reply short (no closing F7)
-    bool unrelatedTraffic = false;       // clock, active sensing and a note around each reply
-};
-
 struct BoardConfig {
     // Sixteen identity characters; characters 12..15 carry the firmware version ("1.41").
-    std::string identity = "QUORVANE CPU 1.41";
-    bool modelDinWireTime = true;                    // 320 us per byte in both directions
-    std::chrono::microseconds processingTime{200};   // per message, before a reply leaves
-    std::chrono::microseconds flashWriteTime{0};     // extra per firmware data message
+    // Shorter texts are padded with blanks, longer ones cut.
+    std::string identity = "QUORVANE FW 1.41";
+    bool modelDinWireTime = true;                  // 320 us per byte in both directions
+    std::chrono::microseconds processingTime{200}; // per message, before a reply leaves
+    std::chrono::microseconds flashWriteTime{0};   // extra per firmware data message
 };
 
 // A model of the board's side of the message catalogue. Messages come in through `receive`
 // from any thread; replies leave through the transmitter on the simulator's own thread, after
 // the modelled wire and processing times.
+//
+// Timing: a message reaches the board its wire time after `receive` (messages queue on the
+// wire behind each other); the board handles one message at a time, each taking the
+// processing time (plus the flash write time for firmware data it stores); a reply is held
+// back by the `lateBy` fault, then waits for the board's output wire and spends its own wire
+// time there before the transmitter is called with it.
 class BoardSimulator {
 public:
     using Transmitter = std::function<void(std::span<const std::uint8_t> message)>;
 
     explicit BoardSimulator(BoardConfig config = {});
+    // Stops the simulator's thread; replies not yet sent are dropped.
     ~BoardSimulator();
     BoardSimulator(const BoardSimulator&) = delete;
     BoardSimulator& operator=(const BoardSimulator&) = delete;
 
+    // Waits for a transmission in progress, so the old transmitter is unused once this
+    // returns. Must not be called from inside the transmitter.
     void setTransmitter(Transmitter transmitter);
     // Any message from the editor, SysEx or channel message; all are recorded.
     void receive(std::span<const std::uint8_t> message);
@@ -64,9 +63,55 @@ public:
     std::vector<std::uint8_t> sequence(int number) const; // 1 or 2: the stored dump
     void setSequence(int number, std::vector<std::uint8_t> dump);
     bool inBootloader() const;
+    // Puts the board into its bootloader directly, as switching it on with the two top keys
+    // held does. Over MIDI the way in is command 8 followed by the reset command 4.
+    void enterBootloader();
     std::vector<std::vector<std::uint8_t>> firmwareMessages() const;
-    // Blocks until everything received so far has been answered.
+    // Blocks until everything received so far has been answered. Must not be called from
+    // inside the transmitter.
     void waitIdle() const;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Incoming {
+        Clock::time_point arrival;
+        std::vector<std::uint8_t> bytes;
+    };
+    struct Outgoing {
+        Clock::time_point due; // when its last byte has reached the editor
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void run();
+    Clock::duration wireTime(std::size_t bytes) const;
+    Clock::time_point handledAt(const Incoming& message) const;
+    void handleNext();
+    void transmitNext(std::unique_lock<std::mutex>& lock);
+    void scheduleOutput(Clock::time_point ready, std::vector<std::uint8_t> bytes);
+    bool idle() const;
+
+    const BoardConfig config_;
+
+    mutable std::mutex mutex_; // guards everything below up to the transmitter
+    std::condition_variable workAdded_;
+    mutable std::condition_variable idleReached_;
+    BoardModel board_;
+    Faults faults_;
+    std::vector<std::vector<std::uint8_t>> received_;
+    // Both queues are in time order by construction: each wire carries one message after
+    // the other, and the board handles its input in arrival order.
+    std::deque<Incoming> inbox_;
+    std::deque<Outgoing> outbox_;
+    Clock::time_point inputWireFreeAt_{};
+    Clock::time_point outputWireFreeAt_{};
+    Clock::time_point boardFreeAt_{};
+    bool transmitting_ = false;
+    bool stopping_ = false;
+
+    std::mutex transmitterMutex_; // held while the transmitter runs
+    Transmitter transmitter_;
+
+    std::thread worker_; // last: starts once everything above exists
 };
 
 } // namespace quorvane::sim
