@@ -1,0 +1,62 @@
+#include "firmware/FirmwareUpload.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+
+constexpr std::uint8_t kStartOfExclusive = 0xF0;
+constexpr std::uint8_t kEndOfExclusive = 0xF7;
+// The bootloader acknowledges at byte 4, one place earlier than the board's other replies.
+constexpr std::size_t kAcknowledgementIndex = 4;
+constexpr std::uint8_t kAcknowledgement = 0x41;
+
+// Hides the progress on every way out of the upload.
+class ProgressScope {
+public:
+    ProgressScope(UploadProgress& progress, int maximum) : progress_(progress) {
+        progress_.Begin(maximum);
+        progress_.RunPendingEvents();
+    }
+    ~ProgressScope() { progress_.End(); }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    UploadProgress& progress_;
+};
+
+// Up to and including the block's first F7; the whole block when it has none.
+std::size_t MessageLength(const FirmwareBlock& block) {
+    const auto end = std::find(block.bytes.begin(), block.bytes.end(), kEndOfExclusive);
+    return end == block.bytes.end() ? kFirmwareBlockSize
+                                    : static_cast<std::size_t>(end - block.bytes.begin()) + 1;
+}
+
+} // namespace
+
+int UploadFirmware(const FirmwareImage& image, MidiLink& link, UploadProgress& progress) {
+    if (!image.IsHeld()) {
+        return UploadNoImage;
+    }
+    const ProgressScope scope(progress, image.BlockCount() + 1);
+    for (std::size_t i = 0; i < image.blocks.size(); ++i) {
+        const FirmwareBlock& block = image.blocks[i];
+        const bool hasNext = i + 1 < image.blocks.size();
+        if (block.bytes[0] != kStartOfExclusive) {
+            return UploadDone;
+        }
+        if (link.SysExTransaction(std::span(block.bytes).first(MessageLength(block))) != 0) {
+            return UploadExchangeFailed;
+        }
+        progress.Step();
+        progress.RunPendingEvents();
+        if (link.ReplyBuffer()[kAcknowledgementIndex] != kAcknowledgement && hasNext) {
+            return UploadNotAcknowledged;
+        }
+    }
+    return UploadDone;
+}
+
+} // namespace quorvane

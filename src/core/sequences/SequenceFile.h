@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Messages.h"
+#include "sequences/SequenceSlot.h"
+
+#include <string>
+
+namespace quorvane {
+
+// Reads a sequence file into the slot. 0: the slot holds the file's sequence. 1: the read
+// failed; for every failure but a file that cannot be opened, `messages` has been shown why.
+// A file that cannot be opened leaves the slot as it was; any other failure leaves the bytes
+// read so far in a cleared slot with length 0.
+int ReadSequenceFile(SequenceSlots& slots, SlotNumber slot, const std::string& fileName,
+                     MessageSink& messages);
+
+// Writes the slot to a sequence file, with the slot's own write command in byte 3 whatever the
+// slot holds there. The target is replaced as a whole, so a failed write leaves it untouched.
+// 0: written, ends with F7. 1: the file cannot be written. 2: nothing written, the slot holds
+// no complete message; or written, but its last byte is not F7.
+int WriteSequenceFile(const SequenceSlots& slots, SlotNumber slot, const std::string& fileName);
+
+} // namespace quorvane

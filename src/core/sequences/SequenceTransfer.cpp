@@ -1,0 +1,49 @@
+#include "sequences/SequenceTransfer.h"
+
+#include <algorithm>
+
+namespace quorvane {
+
+namespace {
+constexpr std::uint8_t kAcknowledgement = 0x41;
+} // namespace
+
+int GetSequence(SequenceSlots& slots, SlotNumber slot, MidiLink& link) {
+    const std::uint8_t command = DumpCommand(slot);
+    const std::array<std::uint8_t, 5> request{0xF0, 0x7D, 0x23, command, 0xF7};
+    if (!link.IsMidiOpen()) {
+        return 1;
+    }
+    if (link.SysExTransaction(request, kSequenceSize) != 0) {
+        return 2;
+    }
+    const auto dump = link.ReplyBuffer().first<kSequenceSize>();
+    if (dump[3] != command) {
+        return 3;
+    }
+    // The last F7 among the 517 bytes ends the dump. Without one the reply is cut off, and
+    // taking its bytes would leave a slot whose length does not match its content.
+    const auto end = std::find(dump.rbegin(), dump.rend(), 0xF7);
+    if (end == dump.rend()) {
+        return 3;
+    }
+    SequenceSlot& target = slots[slot];
+    std::copy(dump.begin(), dump.end(), target.data.begin());
+    target.length = static_cast<std::int32_t>(dump.rend() - end);
+    return 0;
+}
+
+int SetSequence(const SequenceSlots& slots, SlotNumber slot, MidiLink& link) {
+    const SequenceSlot& source = slots[slot];
+    if (source.IsEmpty()) {
+        return 1;
+    }
+    const auto length = std::clamp<std::int32_t>(source.length, 0, kSequenceSize);
+    if (link.SysExTransaction(std::span(source.data).first(static_cast<std::size_t>(length))) !=
+        0) {
+        return 2;
+    }
+    return link.ReplyBuffer()[5] == kAcknowledgement ? 0 : 3;
+}
+
+} // namespace quorvane
