@@ -1,5 +1,7 @@
 #include "firmware/FirmwareUpload.h"
 
+#include "link/DeviceProtocol.h"
+
 #include <algorithm>
 
 namespace quorvane {
@@ -9,8 +11,7 @@ namespace {
 constexpr std::uint8_t kStartOfExclusive = 0xF0;
 constexpr std::uint8_t kEndOfExclusive = 0xF7;
 // The bootloader acknowledges at byte 4, one place earlier than the board's other replies.
-constexpr std::size_t kAcknowledgementIndex = 4;
-constexpr std::uint8_t kAcknowledgement = 0x41;
+constexpr std::size_t kBootloaderAcknowledgementIndex = 4;
 
 // Hides the progress on every way out of the upload.
 class ProgressScope {
@@ -52,7 +53,7 @@ int UploadFirmware(const FirmwareImage& image, MidiLink& link, UploadProgress& p
         }
         progress.Step();
         progress.RunPendingEvents();
-        if (link.ReplyBuffer()[kAcknowledgementIndex] != kAcknowledgement && hasNext) {
+        if (link.ReplyBuffer()[kBootloaderAcknowledgementIndex] != kAcknowledged && hasNext) {
             return UploadNotAcknowledged;
         }
     }

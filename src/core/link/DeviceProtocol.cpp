@@ -6,18 +6,13 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::uint8_t kManufacturerId = 0x7D;
-constexpr std::uint8_t kDeviceId = 0x23;
 constexpr std::uint8_t kParameterRead = 0x21;
 constexpr std::uint8_t kParameterWrite = 0x22;
-constexpr std::uint8_t kAcknowledged = 0x41;
-// Where board replies carry their command byte, parameter number, value nibbles and
-// acknowledgement.
+// Where parameter replies carry their command byte, parameter number and value nibbles.
 constexpr std::size_t kCommandIndex = 3;
 constexpr std::size_t kNumberIndex = 4;
 constexpr std::size_t kHighNibbleIndex = 5;
 constexpr std::size_t kLowNibbleIndex = 6;
-constexpr std::size_t kAcknowledgementIndex = 5;
 
 constexpr std::array<std::uint8_t, 6> kIdentityRequest{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
 

@@ -8,6 +8,13 @@ namespace quorvane {
 
 inline constexpr std::uint8_t kHighestParameter = 17;
 
+// Framing shared by every board message, and the board's acknowledgement: the letter A at
+// index 5 of its reply (the bootloader answers one place earlier, see the firmware upload).
+inline constexpr std::uint8_t kManufacturerId = 0x7D;
+inline constexpr std::uint8_t kDeviceId = 0x23;
+inline constexpr std::uint8_t kAcknowledged = 0x41;
+inline constexpr std::size_t kAcknowledgementIndex = 5;
+
 // Board commands.
 inline constexpr std::uint8_t kCommandReset = 4;
 inline constexpr std::uint8_t kCommandLaunchBootloader = 8;

@@ -1,16 +1,14 @@
 #include "sequences/SequenceTransfer.h"
 
+#include "link/DeviceProtocol.h"
+
 #include <algorithm>
 
 namespace quorvane {
 
-namespace {
-constexpr std::uint8_t kAcknowledgement = 0x41;
-} // namespace
-
 int GetSequence(SequenceSlots& slots, SlotNumber slot, MidiLink& link) {
     const std::uint8_t command = DumpCommand(slot);
-    const std::array<std::uint8_t, 5> request{0xF0, 0x7D, 0x23, command, 0xF7};
+    const std::array<std::uint8_t, 5> request{0xF0, kManufacturerId, kDeviceId, command, 0xF7};
     if (!link.IsMidiOpen()) {
         return 1;
     }
@@ -43,7 +41,7 @@ int SetSequence(const SequenceSlots& slots, SlotNumber slot, MidiLink& link) {
         0) {
         return 2;
     }
-    return link.ReplyBuffer()[5] == kAcknowledgement ? 0 : 3;
+    return link.ReplyBuffer()[kAcknowledgementIndex] == kAcknowledged ? 0 : 3;
 }
 
 } // namespace quorvane
