@@ -12,7 +12,7 @@ PACKAGES=(
     # Command line parsing (simulator)
     libcli11-dev
     # Editor user interface
-    qt6-base-dev qt6-base-dev-tools
+    qt6-base-dev qt6-base-dev-tools qt6-svg-dev
     # Tests, fuzzing, benchmarks
     libgtest-dev libgmock-dev googletest clang-14 libclang-rt-14-dev libbenchmark-dev
     # Real windows, screenshots and document checks

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "link/MidiLink.h"
+#include "settings/DeviceSettings.h"
+
+namespace quorvane {
+
+// The firmware from which on the board keeps the note priority (1.40).
+inline constexpr std::uint16_t kNotePriorityFirmware = 0x140;
+
+// Reads the ten main settings from the board, parameter by parameter. Every request is made;
+// fields are stored only up to the first failure. Returns the OR of all results: 0 when every
+// exchange succeeded. The note priority takes part only from firmware 1.40 on.
+int ReadMainSettings(MidiLink& link, DeviceSettings& settings);
+
+// Writes the ten main settings to the board; every write is made whatever the earlier results.
+// Returns the OR of all results.
+int WriteMainSettings(MidiLink& link, const DeviceSettings& settings);
+
+} // namespace quorvane

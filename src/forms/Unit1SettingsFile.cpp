@@ -1,0 +1,45 @@
+// The page's buttons that save the main settings to a settings file and load them back.
+#include "BusyCursor.h"
+#include "ErrorBox.h"
+#include "Unit1.h"
+#include "settings/SettingsFile.h"
+
+#include <QFileInfo>
+
+namespace quorvane {
+
+void TForm1::btnSaveSettingsClick() {
+    const std::optional<QString> fileName = SaveSettingsDialog.execute(this, dialogs_);
+    if (!fileName) {
+        return;
+    }
+    if (QFileInfo::exists(*fileName)) {
+        const BoxRequest question{QStringLiteral("File already exists. Overwrite?"),
+                                  QStringLiteral("Confirm Overwrite"), QMessageBox::Warning,
+                                  QMessageBox::Ok | QMessageBox::Cancel};
+        if (dialogs_.showMessage(this, question) != QMessageBox::Ok) {
+            return;
+        }
+    }
+    std::optional<Message> failure;
+    {
+        const BusyCursor busy;
+        failure = SaveSettingsFile(fileName->toStdString(), DeviceSettings_);
+    }
+    if (failure) {
+        throw EditorError(failure->text);
+    }
+}
+
+void TForm1::btnLoadSettingsClick() {
+    const std::optional<QString> fileName = OpenSettingsDialog.execute(this, dialogs_);
+    if (!fileName) {
+        return;
+    }
+    const BusyCursor busy;
+    LoadSettingsFile(fileName->toStdString(), DeviceSettings_);
+    ShowSettings();
+    repaint();
+}
+
+} // namespace quorvane

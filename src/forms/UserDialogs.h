@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+#include <optional>
+
+namespace quorvane {
+
+struct FileDialogSpec;
+
+// One modal message box: its text, caption, icon and buttons.
+struct BoxRequest {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+
+    bool operator==(const BoxRequest&) const = default;
+};
+
+// Everything through which the editor asks the user something or hands work to the desktop.
+// The program uses the Qt implementation; tests answer in its place.
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    // Shows the box modally and returns the button pressed.
+    virtual QMessageBox::StandardButton showMessage(QWidget* owner, const BoxRequest& box) = 0;
+    // Shows a file dialog offering `offeredName`; the chosen full name, nullopt when cancelled.
+    virtual std::optional<QString> chooseFile(QWidget* owner, const FileDialogSpec& spec,
+                                              const QString& offeredName) = 0;
+    // Shows one of the editor's own dialogs modally and returns its result code.
+    virtual int runModal(QDialog& dialog) = 0;
+    // Hands an existing document to the desktop's viewer; false when that failed.
+    virtual bool openDocument(const QString& path) = 0;
+};
+
+} // namespace quorvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "DroppingBackend.h"
+#include "EditorForms.h"
+#include "LoopbackBackend.h"
+#include "QuorvaneApplication.h"
+#include "ScriptedDialogs.h"
+#include "ui_Unit1.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace quorvane::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The editor's four windows on a simulated board, with a fresh Documents folder and program
+// folder of their own.
+class EditorHarness {
+public:
+    explicit EditorHarness(sim::BoardConfig board = {}, LoopbackPorts ports = {});
+
+    TForm1& form() { return forms_->Form1; }
+    Ui::TForm1& ui() { return form().ui(); }
+    TInterfaceForm& interfaceForm() { return forms_->InterfaceForm; }
+    TAboutForm& aboutForm() { return forms_->AboutForm; }
+
+    // Opens the link through the MIDI menu with the first ports; the board's traffic so far is
+    // forgotten afterwards.
+    void connect();
+    // The editor's messages that reached the board since the last look, and forgets them.
+    std::vector<Bytes> takeReceived();
+
+    QTemporaryDir documents;
+    QTemporaryDir programFolder;
+    sim::BoardSimulator board;
+    LoopbackBackend loopback;
+    DroppingBackend backend{loopback};
+    ScriptedDialogs dialogs;
+
+private:
+    std::unique_ptr<EditorForms> forms_;
+};
+
+// Closes the interface dialog with OK.
+void PressOk(QDialog& dialog);
+
+} // namespace quorvane::testing
+
+// Runs one test class under the editor's own application object.
+#define QUORVANE_FORMS_TEST_MAIN(TestClass)                                                        \
+    int main(int argc, char** argv) {                                                              \
+        quorvane::QuorvaneApplication application(argc, argv);                                     \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -1,0 +1,44 @@
+#include "ScriptedDialogs.h"
+
+#include <QApplication>
+
+namespace quorvane::testing {
+
+QMessageBox::StandardButton ScriptedDialogs::showMessage(QWidget*, const BoxRequest& box) {
+    boxes.push_back({box, QApplication::overrideCursor() != nullptr});
+    if (answers.empty()) {
+        return QMessageBox::Ok;
+    }
+    const QMessageBox::StandardButton answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const FileDialogSpec& spec,
+                                                   const QString& offeredName) {
+    fileRequests.push_back({spec, offeredName});
+    if (fileChoices.empty()) {
+        return std::nullopt;
+    }
+    std::optional<QString> choice = fileChoices.front();
+    fileChoices.pop_front();
+    return choice;
+}
+
+int ScriptedDialogs::runModal(QDialog& dialog) {
+    ++modalRuns;
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    if (onModal) {
+        onModal(dialog);
+    }
+    dialog.hide();
+    return dialog.result();
+}
+
+bool ScriptedDialogs::openDocument(const QString& path) {
+    openedDocuments.push_back(path);
+    return viewerSucceeds;
+}
+
+} // namespace quorvane::testing

@@ -1,0 +1,257 @@
+// The main window as a whole: its frame, pages, menus and status bar, the working folders, the
+// file dialogs, closing, and the error box of the event loop.
+#include "EditorHarness.h"
+#include "ErrorBox.h"
+#include "PageControl.h"
+#include "WorkingFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+using namespace quorvane;
+using namespace quorvane::testing;
+
+namespace {
+
+// A button whose press fails the way a handler's unexpected error does.
+class FailingButton : public QPushButton {
+public:
+    explicit FailingButton(std::function<void()> failure) : failure_(std::move(failure)) {
+        resize(40, 20);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override { failure_(); }
+
+private:
+    std::function<void()> failure_;
+};
+
+QStringList MenuCaptions(QMenu* menu) {
+    QStringList captions;
+    for (QAction* action : menu->actions()) {
+        captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return captions;
+}
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowFrameAndPages() {
+        EditorHarness editor;
+        TForm1& form = editor.form();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Dravik Quorvane+MIDI"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.width(), 805);
+        QCOMPARE(form.centralWidget()->height() + form.statusBar()->height(), 578);
+        QCOMPARE(form.centralWidget()->y(), form.menuBar()->height());
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(form.font().pointSize(), 8);
+        QCOMPARE(form.palette().color(QPalette::Window), QColor(Qt::white));
+
+        QCOMPARE(editor.ui().PageControl1->geometry(), QRect(8, 8, 789, 545));
+        QCOMPARE(editor.ui().PageControl1->currentWidget(), editor.ui().TabMain);
+        const QStringList tabs{"Main Settings", "Sequencer", "CV/DAC - Beta", "Firmware"};
+        const QStringList pages{"TabMain", "TabSequence", "TabCV", "TabFirmware"};
+        for (int i = 0; i < tabs.size(); ++i) {
+            QCOMPARE(editor.ui().PageControl1->tabText(i), tabs[i]);
+            QCOMPARE(editor.ui().PageControl1->widget(i)->objectName(), pages[i]);
+            QCOMPARE(editor.ui().PageControl1->tabBar()->tabRect(i).width(), 180);
+        }
+    }
+
+    void statusBarPanelsStartEmpty() {
+        EditorHarness editor;
+        QStatusBar* bar = editor.form().statusBar();
+        QCOMPARE(bar->objectName(), QStringLiteral("StatusBar1"));
+        QCOMPARE(bar->height(), 19);
+        const int widths[] = {300, 300, 50};
+        for (int i = 0; i < 3; ++i) {
+            auto* panel = bar->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(i));
+            QVERIFY(panel != nullptr);
+            QCOMPARE(panel->width(), widths[i]);
+            QCOMPARE(editor.form().statusPanel(i), QString());
+        }
+    }
+
+    void menusHaveTheirCaptionsAndIcons() {
+        EditorHarness editor;
+        Ui::TForm1& ui = editor.ui();
+        QCOMPARE(ui.MIDI1->title(), QStringLiteral("  MIDI  "));
+        QCOMPARE(ui.Help1->title(), QStringLiteral("  Help  "));
+        QCOMPARE(MenuCaptions(ui.MIDI1), (QStringList{"MIDI Interface (select/open)", "Exit"}));
+        QCOMPARE(MenuCaptions(ui.Help1),
+                 (QStringList{"About", "User Manual", "-", "Installation Manual",
+                              "CV/DAC Installation", "-"}));
+        QVERIFY(!ui.mnuMIDIInterface->icon().pixmap(16, 16).isNull());
+        QVERIFY(!ui.mnuExit->icon().pixmap(16, 16).isNull());
+    }
+
+    void firstStartCreatesTheWorkingFolders() {
+        EditorHarness editor;
+        const QString documents = editor.documents.path();
+        const QString product = documents + "/Pellwick/Quorvane";
+        const WorkingFolders expected{documents, product, product + "/Settings",
+                                      product + "/Sequence", product + "/Firmware"};
+        QCOMPARE(editor.form().workingFolders(), expected);
+        for (const QString& folder :
+             {expected.SettingsFolder, expected.SequenceFolder, expected.FirmwareFolder}) {
+            QVERIFY(QFileInfo(folder).isDir());
+        }
+        // A second start finds them and yields the same paths.
+        QCOMPARE(PrepareWorkingFolders(documents), expected);
+    }
+
+    void folderFailuresAreSilent() {
+        QTemporaryDir documents;
+        QFile blocker(documents.path() + "/Pellwick");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const WorkingFolders folders = PrepareWorkingFolders(documents.path());
+        QCOMPARE(folders.SettingsFolder, documents.path() + "/Pellwick/Quorvane/Settings");
+        QVERIFY(!QFileInfo(folders.SettingsFolder).exists());
+        QCOMPARE(PrepareWorkingFolders(QString()), WorkingFolders{});
+    }
+
+    void fileDialogsCarryTheirParameters() {
+        EditorHarness editor;
+        TForm1& form = editor.form();
+        const WorkingFolders& folders = form.workingFolders();
+        struct Expected {
+            FileDialog* dialog;
+            FileDialogKind kind;
+            QString title;
+            QString secondFilter;
+            QString defaultName;
+            QString extension;
+            QString folder;
+        };
+        const Expected table[] = {
+            {&form.OpenSettingsDialog, FileDialogKind::Open, "Open Halvorn Settings",
+             "All Files (*.*)", "MyHalvornSettings.ini", ".ini", folders.SettingsFolder},
+            {&form.SaveSettingsDialog, FileDialogKind::Save, "Save Halvorn Settings", "All Files",
+             "MyHalvornSettings.ini", ".ini", folders.SettingsFolder},
+            {&form.OpenSeq1Dialog, FileDialogKind::Open, "Open Sequence 1", "All Files (*.*)",
+             "MySequence.syx", ".syx", folders.SequenceFolder},
+            {&form.OpenSeq2Dialog, FileDialogKind::Open, "Open Sequence 2", "All Files (*.*)",
+             "MySequence.syx", ".syx", folders.SequenceFolder},
+            {&form.SaveSeq1Dialog, FileDialogKind::Save, "Save Sequence 1", "All Files (*.*)", "",
+             ".syx", folders.SequenceFolder},
+            {&form.SaveSeq2Dialog, FileDialogKind::Save, "Save Sequence 2", "All Files (*.*)", "",
+             ".syx", folders.SequenceFolder},
+            {&form.OpenUpgradeDialog, FileDialogKind::Open, "Open Firmware Upgrade File",
+             "All Files (*.*)", "", ".syx", folders.FirmwareFolder},
+        };
+        for (const Expected& row : table) {
+            const FileDialogSpec& spec = row.dialog->spec();
+            QCOMPARE(spec.kind, row.kind);
+            QCOMPARE(spec.title, row.title);
+            QCOMPARE(spec.filters.size(), 2);
+            QCOMPARE(spec.filters[1], (FileFilter{row.secondFilter, "*.*"}));
+            QCOMPARE(spec.defaultName, row.defaultName);
+            QCOMPARE(spec.defaultExtension, row.extension);
+            QCOMPARE(spec.initialFolder, row.folder);
+        }
+        QCOMPARE(form.OpenSettingsDialog.spec().filters[0],
+                 (FileFilter{"Settings File (*.ini)", "*.ini"}));
+        QCOMPARE(form.OpenUpgradeDialog.spec().filters[0],
+                 (FileFilter{"Firmware Files (*.syx)", "*.syx"}));
+        QCOMPARE(form.OpenSeq1Dialog.spec().filters[0],
+                 (FileFilter{"Sequence Files (*.syx)", "*.syx"}));
+    }
+
+    void dialogsOfferTheLastChosenName() {
+        EditorHarness editor;
+        FileDialog& dialog = editor.form().OpenSettingsDialog;
+        const QString chosen = editor.documents.path() + "/chosen.ini";
+        editor.dialogs.fileChoices = {chosen, std::nullopt};
+        QCOMPARE(dialog.execute(&editor.form(), editor.dialogs), std::optional<QString>(chosen));
+        QCOMPARE(dialog.execute(&editor.form(), editor.dialogs), std::optional<QString>());
+        QCOMPARE(editor.dialogs.fileRequests.at(0).offeredName,
+                 QStringLiteral("MyHalvornSettings.ini"));
+        QCOMPARE(editor.dialogs.fileRequests.at(1).offeredName, chosen);
+        QCOMPARE(dialog.fileName(), chosen);
+    }
+
+    void withoutDocumentsFolderTheDefaultsAreStillShown() {
+        sim::BoardSimulator board;
+        LoopbackBackend backend(board);
+        ScriptedDialogs dialogs;
+        EditorForms forms(EditorEnvironment{backend, dialogs, QString(), QString()});
+        QCOMPARE(forms.Form1.workingFolders(), WorkingFolders{});
+        QCOMPARE(forms.Form1.OpenSettingsDialog.spec().initialFolder, QString());
+        QCOMPARE(forms.Form1.deviceSettings(), DeviceSettings{});
+        QCOMPARE(forms.Form1.ui().edMidiChannel->text(), QStringLiteral("1"));
+    }
+
+    void exitAndCloseBoxCloseTheLinkAndFreeTheImage_data() {
+        QTest::addColumn<bool>("viaExit");
+        QTest::newRow("Exit") << true;
+        QTest::newRow("close box") << false;
+    }
+
+    void exitAndCloseBoxCloseTheLinkAndFreeTheImage() {
+        QFETCH(bool, viaExit);
+        EditorHarness editor;
+        editor.form().show();
+        editor.connect();
+        editor.form().firmwareImage().blocks.resize(2);
+        if (viaExit) {
+            editor.ui().mnuExit->trigger();
+        } else {
+            editor.form().close();
+        }
+        QVERIFY(!editor.form().isVisible());
+        QVERIFY(!editor.form().link().IsMidiOpen());
+        QVERIFY(!editor.form().firmwareImage().IsHeld());
+        QVERIFY(editor.dialogs.boxes.empty());
+    }
+
+    void errorBoxAppliesTheFullStopRule_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Disc full"
+                                << "Disc full.";
+        QTest::newRow("full stop") << "Unable to write to x."
+                                   << "Unable to write to x.";
+        QTest::newRow("comma sorts before") << "a,"
+                                            << "a,";
+        QTest::newRow("slash sorts after") << "a/"
+                                           << "a/.";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void errorBoxAppliesTheFullStopRule() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        const BoxRequest box = StandardErrorBox(message);
+        QCOMPARE(box, (BoxRequest{shown, "Quorvane", QMessageBox::Critical, QMessageBox::Ok}));
+    }
+
+    void errorsEscapingAHandlerAreShownAndTheProgramGoesOn() {
+        auto* application = static_cast<QuorvaneApplication*>(QApplication::instance());
+        ScriptedDialogs dialogs;
+        application->setDialogs(&dialogs);
+        FailingButton knownError([] { throw EditorError("No room left"); });
+        FailingButton unknownError([] { throw 42; });
+        QTest::mouseClick(&knownError, Qt::LeftButton);
+        QTest::mouseClick(&unknownError, Qt::LeftButton);
+        application->setDialogs(nullptr);
+        QCOMPARE(dialogs.boxes.size(), std::size_t{2});
+        QCOMPARE(dialogs.boxes[0].box, StandardErrorBox("No room left"));
+        QCOMPARE(dialogs.boxes[0].box.text, QStringLiteral("No room left."));
+        QCOMPARE(dialogs.boxes[1].box, StandardErrorBox(QString()));
+    }
+};
+
+QUORVANE_FORMS_TEST_MAIN(ShellTest)
+#include "ShellTest.moc"
