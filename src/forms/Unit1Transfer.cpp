@@ -1,6 +1,6 @@
 // The page's buttons that read the main settings from the board and write them to it.
 #include "BusyCursor.h"
-#include "SettingsTransfer.h"
+#include "settings/SettingsTransfer.h"
 #include "Unit1.h"
 
 namespace quorvane {

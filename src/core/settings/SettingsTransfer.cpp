@@ -1,4 +1,4 @@
-#include "SettingsTransfer.h"
+#include "settings/SettingsTransfer.h"
 
 #include "link/DeviceProtocol.h"
 

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Messages.h"
+#include "link/MidiLink.h"
+#include "settings/DeviceSettings.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace quorvane {
+
+inline constexpr std::uint8_t kPitchbendRangeMax = 5; // semitones
+inline constexpr std::uint8_t kPitchbendRangeDefault = 2;
+
+// What the user asks the board to route: one DAC (0 = off, 1..4) per control source, and the
+// pitch-bend range.
+struct DacAssignments {
+    std::uint8_t PitchbendDac = Dac1;
+    std::uint8_t ModWheelDac = Dac2;
+    std::uint8_t VelocityDac = DacOff;
+    std::uint8_t Manual1Dac = Dac3;
+    std::uint8_t Manual2Dac = DacOff;
+    std::uint8_t PitchbendRange = kPitchbendRangeDefault;
+
+    bool operator==(const DacAssignments&) const = default;
+};
+
+// The first DAC, in the order DAC1 to DAC4, that two or more sources would drive, as the
+// warning to show; nullopt when every DAC has at most one source.
+std::optional<Message> FindDacConflict(const DacAssignments& assignments);
+
+// Sets the five DAC fields of `settings` and writes them and the range to the board, in the
+// board's order (pitch bend, range, modulation wheel, velocity, manual 1, manual 2). Every write
+// is made and every field set whatever the earlier results. Returns the OR of all results:
+// 0 when the board acknowledged every value.
+int WriteDacAssignments(MidiLink& link, DeviceSettings& settings,
+                        const DacAssignments& assignments);
+
+// Reads the five DAC fields and the range from the board in the same order. Every request is
+// made; values are applied only up to the first failure: DAC values into `settings` as the
+// board gave them, the range into `range`, brought into 0..5. Returns the OR of all results.
+int ReadDacAssignments(MidiLink& link, DeviceSettings& settings, std::uint8_t& range);
+
+} // namespace quorvane
