@@ -39,9 +39,11 @@ stop_stray_servers() {
             kill -TERM "$pid" 2>/dev/null && pids+=("$pid")
         fi
     done
+    # A JACK server killed before it has finished shutting down keeps its place in the
+    # machine's short list of servers, so it gets a generous grace period.
     local i
     for pid in "${pids[@]}"; do
-        for ((i = 0; i < 50; i++)); do
+        for ((i = 0; i < 150; i++)); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
         done
@@ -88,3 +90,4 @@ for preset in "${presets[@]}"; do
     log "=== workflow preset $preset passed in $((SECONDS - start)) s"
 done
 log "all workflow presets passed: ${presets[*]}"
+scripts/check-package.sh

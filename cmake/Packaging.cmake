@@ -1,0 +1,72 @@
+# Installation and the Debian package: the editor with its manuals, icon and desktop entry, the
+# command-line tool (installed by src/cli) and the board simulator.
+include(GNUInstallDirs)
+
+install(TARGETS quorvane-board-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+if(TARGET quorvane-editor)
+    # The editor opens its manuals from its own folder, so the program and the PDFs share a
+    # private folder; the command in the search path is a link to the program.
+    set(editor_dir ${CMAKE_INSTALL_LIBDIR}/quorvane)
+    install(TARGETS quorvane-editor RUNTIME DESTINATION ${editor_dir})
+
+    get_directory_property(manual_pdfs DIRECTORY ${PROJECT_SOURCE_DIR}/src/app
+                           DEFINITION QUORVANE_MANUAL_PDFS)
+    if(TARGET quorvane-manuals AND manual_pdfs)
+        install(FILES ${manual_pdfs} DESTINATION ${editor_dir})
+    else()
+        message(WARNING "The manuals are not built; the package will lack them")
+    endif()
+
+    file(RELATIVE_PATH editor_from_bin /${CMAKE_INSTALL_BINDIR}
+         /${editor_dir}/quorvane-editor)
+    set(editor_link ${CMAKE_CURRENT_BINARY_DIR}/packaging/quorvane-editor)
+    file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+    file(CREATE_LINK ${editor_from_bin} ${editor_link} SYMBOLIC)
+    install(FILES ${editor_link} DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/icon.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+            RENAME quorvane-editor.svg)
+
+    set(desktop_entry ${CMAKE_CURRENT_BINARY_DIR}/packaging/quorvane-editor.desktop)
+    file(WRITE ${desktop_entry} [=[
+[Desktop Entry]
+Type=Application
+Name=Quorvane Editor
+GenericName=Synthesizer Editor
+Comment=Edit the settings, DAC assignments, sequences and firmware of the Quorvane board in the Halvorn
+Exec=quorvane-editor
+Icon=quorvane-editor
+Terminal=false
+Categories=AudioVideo;Audio;Midi;
+Keywords=MIDI;SysEx;Halvorn;synthesizer;
+]=])
+    install(FILES ${desktop_entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
+
+set(QUORVANE_PACKAGE_MAINTAINER "Quorvane developers <quorvane@localhost>"
+    CACHE STRING "Maintainer named in the Debian package")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quorvane)
+set(CPACK_PACKAGE_VENDOR "Quorvane")
+set(CPACK_PACKAGE_CONTACT "${QUORVANE_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "Editor and command-line tool for the Quorvane board of the Halvorn synthesizer")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Reads and writes the board's settings and DAC assignments, backs up and restores its two "
+    "sequences and upgrades its firmware over MIDI, from a desktop editor or from a shell "
+    "(quorvane-cli). Includes a simulated board on virtual MIDI ports.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+# Libraries the programs link (Qt, RtMidi, JACK, and ALSA through RtMidi) are found by
+# dpkg-shlibdeps; the Qt platform plugins are loaded at run time and must be named.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARGET quorvane-editor)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+endif()
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2")
+include(CPack)

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct _jack_client;
+
+namespace quorvane::rtmidi {
+
+// A JACK client without ports that watches the server on behalf of RtMidi's clients, which
+// report neither the server's death nor the progress of the graph. Its process callback counts
+// cycles, so a caller can wait until a new connection has carried a few periods; its shutdown
+// callback records the server's death, after which RtMidi's calls must not be trusted.
+class JackWatcher {
+public:
+    // Connects to the running server of the environment (JACK_DEFAULT_SERVER) without ever
+    // starting one. Null when no server answers. `onShutdown`, if set, runs on a JACK thread
+    // when the server goes away: it must only note the fact (e.g. write to a pipe).
+    static std::unique_ptr<JackWatcher> Open(const std::string& clientName,
+                                             std::function<void()> onShutdown = {});
+
+    ~JackWatcher();
+    JackWatcher(const JackWatcher&) = delete;
+    JackWatcher& operator=(const JackWatcher&) = delete;
+
+    bool alive() const { return alive_.load(std::memory_order_acquire); }
+    // Process cycles completed since the watcher was activated.
+    std::uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
+    // Duration of one process cycle (the server's period).
+    std::chrono::microseconds period() const { return period_; }
+
+    // Waits until the cycle count has reached `target`. False when the server died first or
+    // when no cycle completed for `stallLimit` (a frozen or overloaded server).
+    bool waitForCycle(std::uint64_t target, std::chrono::milliseconds stallLimit) const;
+
+    // Whether the ports named in full ("client:port") are connected to each other; false when
+    // either does not exist.
+    bool connected(const std::string& port, const std::string& otherPort) const;
+    // Whether the port has any connection at all.
+    bool hasConnections(const std::string& port) const;
+
+private:
+    JackWatcher() = default;
+    static int Process(std::uint32_t frames, void* self);
+    static void Shutdown(void* self);
+
+    _jack_client* client_ = nullptr;
+    std::chrono::microseconds period_{0};
+    std::function<void()> onShutdown_;
+    std::atomic<std::uint64_t> cycles_{0};
+    std::atomic<bool> alive_{true};
+};
+
+// Keeps RtMidi's JACK output from blocking. RtMidi queues each outgoing message with a four-byte
+// length in a ring of 16 383 usable bytes that the output client's process callback empties
+// every cycle; when a message does not fit, `sendMessage` spins until it does, which is forever
+// once the server has died. Messages that cannot fit at all are dropped without a word. This
+// budget counts what may still sit in the ring and lets a message through only when it fits,
+// after waiting for the ring to have been emptied (bounded).
+class JackSendBudget {
+public:
+    static constexpr std::size_t kRingBytes = 16383;
+    static constexpr std::size_t kLengthPrefix = 4;
+    static constexpr std::size_t kLargestMessage = kRingBytes - kLengthPrefix; // 16 379
+    // A write is certainly drained once this many cycles have completed after it: the cycle in
+    // progress may have passed the output client already, and clients run in parallel.
+    static constexpr std::uint64_t kDrainCycles = 3;
+
+    // Call before handing `bytes` to RtMidi. False when the message can never fit, when the
+    // server is gone, or when the ring was not drained within `stallLimit`.
+    bool reserve(std::size_t bytes, const JackWatcher& watcher,
+                 std::chrono::milliseconds stallLimit);
+    // Call once RtMidi has taken the message that `reserve` admitted.
+    void commit(std::size_t bytes, const JackWatcher& watcher);
+    // Forget what was sent (a newly opened port starts with an empty ring).
+    void reset();
+
+private:
+    std::size_t queued_ = 0;
+    std::uint64_t lastWriteCycle_ = 0;
+};
+
+} // namespace quorvane::rtmidi

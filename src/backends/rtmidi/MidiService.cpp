@@ -1,0 +1,172 @@
+#include "MidiService.h"
+
+#include <chrono>
+#include <thread>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+#define QUORVANE_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUORVANE_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(QUORVANE_THREAD_SANITIZER)
+// ThreadSanitizer's runtime: stop and resume watching the calling thread's memory accesses.
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
+namespace quorvane::rtmidi {
+
+namespace {
+
+// RtMidi's JACK output waits up to one second in `closePort` for its process callback, but the
+// callback may still be finishing a cycle with the port and ring buffer that the destructor
+// frees. Destroying sooner than this after closing crashed about one exit in a hundred.
+constexpr std::chrono::milliseconds kSettleAfterClose{25};
+
+void RecordError(RtMidiError::Type type, const std::string&, void* errors) {
+    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING) {
+        static_cast<RtMidiErrors*>(errors)->failures.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+// Creates both objects on `api`; empty when the API cannot be opened.
+std::optional<MidiService> TryApi(RtMidi::Api api, const ClientNames& names) {
+    MidiService service;
+    service.api = api;
+    service.errors = std::make_unique<RtMidiErrors>();
+    try {
+        service.input = std::make_unique<RtMidiIn>(api, names.input);
+        service.input->setErrorCallback(&RecordError, service.errors.get());
+        service.output = std::make_unique<RtMidiOut>(api, names.output);
+        service.output->setErrorCallback(&RecordError, service.errors.get());
+    } catch (const RtMidiError&) {
+        return std::nullopt;
+    }
+    if (service.input->getCurrentApi() != api || service.output->getCurrentApi() != api) {
+        return std::nullopt;
+    }
+    return service;
+}
+
+#if defined(__linux__)
+// Without the sequencer device RtMidi's ALSA constructor fails anyway, after printing to stderr.
+bool AlsaSequencerPresent() {
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
+}
+#endif
+
+#if defined(QUORVANE_THREAD_SANITIZER)
+struct IgnoredByThreadSanitizer {
+    IgnoredByThreadSanitizer() { __tsan_ignore_thread_begin(); }
+    ~IgnoredByThreadSanitizer() { __tsan_ignore_thread_end(); }
+    IgnoredByThreadSanitizer(const IgnoredByThreadSanitizer&) = delete;
+    IgnoredByThreadSanitizer& operator=(const IgnoredByThreadSanitizer&) = delete;
+};
+#else
+struct IgnoredByThreadSanitizer {};
+#endif
+
+} // namespace
+
+bool SendMessage(RtMidiOut& output, const RtMidiErrors& errors, const unsigned char* bytes,
+                 std::size_t size) {
+    const unsigned failuresBefore = errors.failures.load();
+    try {
+        [[maybe_unused]] const IgnoredByThreadSanitizer ignored;
+        output.sendMessage(bytes, size);
+    } catch (const RtMidiError&) {
+        return false;
+    }
+    return errors.failures.load() == failuresBefore;
+}
+
+std::optional<MidiService> OpenMidiService(const ClientNames& names,
+                                           std::function<void()> onJackShutdown) {
+#if defined(__APPLE__)
+    (void)onJackShutdown;
+    return TryApi(RtMidi::MACOSX_CORE, names);
+#elif defined(_WIN32)
+    (void)onJackShutdown;
+    return TryApi(RtMidi::WINDOWS_MM, names);
+#else
+    if (AlsaSequencerPresent()) {
+        if (auto service = TryApi(RtMidi::LINUX_ALSA, names)) {
+            return service;
+        }
+    }
+    auto watcher = JackWatcher::Open(names.watcher, std::move(onJackShutdown));
+    if (!watcher) {
+        return std::nullopt;
+    }
+    auto service = TryApi(RtMidi::UNIX_JACK, names);
+    if (!service) {
+        return std::nullopt;
+    }
+    service->watcher = std::move(watcher);
+    return service;
+#endif
+}
+
+void CloseMidiService(MidiService& service) {
+    const bool hadObjects = service.input || service.output;
+    try {
+        if (service.output) {
+            service.output->closePort();
+        }
+        if (service.input) {
+            service.input->closePort();
+        }
+    } catch (const RtMidiError&) {
+        // Errors go to the error callback; nothing is left to do about one here.
+    }
+    if (hadObjects) {
+        std::this_thread::sleep_for(kSettleAfterClose);
+    }
+    service.output.reset();
+    service.input.reset();
+    service.watcher.reset();
+    service.errors.reset();
+}
+
+std::string ApiName(RtMidi::Api api) {
+    return RtMidi::getApiName(api);
+}
+
+PortListing ListPorts(RtMidi& object) {
+    PortListing ports;
+    try {
+        const unsigned count = object.getPortCount();
+        ports.count = count;
+        for (unsigned i = 0; i < count; ++i) {
+            std::string name = object.getPortName(i);
+            if (name.empty()) {
+                break;
+            }
+            ports.names.push_back(std::move(name));
+        }
+    } catch (const RtMidiError&) {
+        // Errors go to the error callback; the ports named so far are what there is.
+    }
+    return ports;
+}
+
+std::string CutPortName(const std::string& name, std::size_t length) {
+    if (name.size() <= length) {
+        return name;
+    }
+    std::size_t end = length;
+    // A byte 10xxxxxx continues the character begun before it: cut before that character.
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
+} // namespace quorvane::rtmidi

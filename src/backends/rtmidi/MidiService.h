@@ -1,0 +1,74 @@
+#pragma once
+
+#include "JackWatcher.h"
+#include "link/MidiBackend.h"
+
+#include <RtMidi.h>
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::rtmidi {
+
+// Names under which the service shows the clients of one program.
+struct ClientNames {
+    std::string input;   // the RtMidiIn object's client
+    std::string output;  // the RtMidiOut object's client
+    std::string watcher; // the JACK watcher (no ports)
+};
+
+// Errors that RtMidi reports through its error callback instead of throwing or printing.
+struct RtMidiErrors {
+    std::atomic<unsigned> failures{0}; // errors proper; warnings are not counted
+};
+
+// One RtMidi input and one output object on the host's MIDI service, with the JACK watcher when
+// the service is JACK. Both objects report errors to `errors`.
+struct MidiService {
+    RtMidi::Api api = RtMidi::UNSPECIFIED;
+    std::unique_ptr<RtMidiErrors> errors;
+    std::unique_ptr<RtMidiIn> input;
+    std::unique_ptr<RtMidiOut> output;
+    std::unique_ptr<JackWatcher> watcher;
+
+    bool onJack() const { return api == RtMidi::UNIX_JACK; }
+    // False once the JACK server has gone away; RtMidi's objects then describe a dead graph.
+    bool alive() const { return watcher == nullptr || watcher->alive(); }
+};
+
+// Opens the platform's MIDI service: CoreMIDI on macOS, WinMM on Windows; on Linux the ALSA
+// sequencer, or a running JACK server when the sequencer cannot be opened (RtMidi's own choice
+// throws instead of falling back, and its JACK objects complain on stderr when no server runs,
+// so the watcher is opened first). Empty when no service is available. `onJackShutdown` is
+// handed to the watcher.
+std::optional<MidiService> OpenMidiService(const ClientNames& names,
+                                           std::function<void()> onJackShutdown = {});
+
+// Closes both objects' ports, waits for RtMidi's JACK threads to let go of them (destroying the
+// objects right after closing crashes now and then), and destroys everything.
+void CloseMidiService(MidiService& service);
+
+// The short lower-case name of the API, e.g. "jack".
+std::string ApiName(RtMidi::Api api);
+
+// The ports that `object` can connect to, in RtMidi's numbering: the count that RtMidi reports
+// and the names, which stop at a port that cannot be named (it vanished meanwhile).
+PortListing ListPorts(RtMidi& object);
+
+// Hands one message to RtMidi's output. Use this rather than `sendMessage` directly: on JACK the
+// message goes to the process thread through libjack's lock-free ring buffer, whose
+// synchronisation ThreadSanitizer cannot see in the uninstrumented library; it would report the
+// buffer's copies as races, and symbolising those reports stalls JACK's process thread long
+// enough to break the graph. The sending thread's accesses are therefore hidden from it for the
+// duration of the call. False when RtMidi reports an error.
+bool SendMessage(RtMidiOut& output, const RtMidiErrors& errors, const unsigned char* bytes,
+                 std::size_t size);
+
+// Cuts a port name to at most `length` bytes without splitting a UTF-8 character.
+std::string CutPortName(const std::string& name, std::size_t length);
+
+} // namespace quorvane::rtmidi

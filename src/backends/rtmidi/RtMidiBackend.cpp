@@ -1,0 +1,332 @@
+#include "RtMidiBackend.h"
+
+#include "link/MidiLink.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace quorvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Names of the backend's own ports within its clients.
+constexpr const char* kOutputPortName = "out";
+constexpr const char* kInputPortName = "in";
+
+// How long closing the input waits for a callback in progress before asking to be retried.
+constexpr std::chrono::milliseconds kCallbackDrainWait{50};
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Waits until no input callback is running; false when one is still running after `limit`.
+bool WaitForCallbacks(const std::atomic<int>& running, std::chrono::milliseconds limit) {
+    const auto giveUpAt = Clock::now() + limit;
+    while (running.load() != 0) {
+        if (Clock::now() >= giveUpAt) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace
+
+RtMidiBackend::RtMidiBackend(std::string clientName) : clientName_(std::move(clientName)) {
+    assembler_.reserve();
+    connectService();
+}
+
+RtMidiBackend::~RtMidiBackend() {
+    accepting_.store(false);
+    closePort(Input);
+    closePort(Output);
+    // The service's input thread ends with the objects; a callback still running finishes
+    // first because it never waits for anything.
+    WaitForCallbacks(callbacksRunning_, std::chrono::milliseconds{1000});
+    if (service_) {
+        rtmidi::CloseMidiService(*service_);
+    }
+}
+
+void RtMidiBackend::connectService() {
+    service_ = rtmidi::OpenMidiService(
+        {clientName_ + " In", clientName_ + " Out", clientName_ + " Watch"});
+    if (!service_) {
+        return;
+    }
+    // Set before any port opens, so that nothing arrives unseen: SysEx is wanted, clock and
+    // active sensing are not.
+    service_->input->ignoreTypes(false, true, true);
+    service_->input->setCallback(&RtMidiBackend::OnInput, this);
+}
+
+void RtMidiBackend::reconnectIfGone() {
+    if (service_ && service_->alive()) {
+        return;
+    }
+    // RtMidi's objects of a dead JACK server are replaced only while none of their ports is
+    // held; until then the link gets failures from them, and an empty listing.
+    if (sides_[Output].open || sides_[Input].open) {
+        return;
+    }
+    if (service_) {
+        rtmidi::CloseMidiService(*service_);
+        service_.reset();
+    }
+    connectService();
+}
+
+bool RtMidiBackend::serviceUsable() const {
+    return service_ && service_->alive();
+}
+
+RtMidi& RtMidiBackend::object(Direction direction) {
+    if (direction == Output) {
+        return *service_->output;
+    }
+    return *service_->input;
+}
+
+std::string RtMidiBackend::apiName() const {
+    return service_ ? rtmidi::ApiName(service_->api) : std::string{};
+}
+
+std::chrono::milliseconds RtMidiBackend::stallLimit() const {
+    // Generous against a busy server, short enough that a frozen one is noticed quickly.
+    const auto periods = std::chrono::duration_cast<std::chrono::milliseconds>(
+        20 * (service_ && service_->watcher ? service_->watcher->period()
+                                            : std::chrono::microseconds{0}));
+    return std::max(std::chrono::milliseconds{500}, periods);
+}
+
+PortListing RtMidiBackend::listOutputPorts() {
+    return list(Output);
+}
+
+PortListing RtMidiBackend::listInputPorts() {
+    return list(Input);
+}
+
+PortListing RtMidiBackend::list(Direction direction) {
+    reconnectIfGone();
+    Side& side = sides_[direction];
+    side.visible.clear();
+    if (!serviceUsable()) {
+        return {};
+    }
+    // The output object lists where messages can go, which includes our own input port, and
+    // the input object lists sources, which include our own output port.
+    const PortListing all = rtmidi::ListPorts(object(direction));
+    const auto isOwn = [&](const std::string& name) {
+        return Contains(sides_[Output].ownPorts, name) || Contains(sides_[Input].ownPorts, name);
+    };
+    PortListing visible;
+    std::size_t ownSeen = 0;
+    for (const std::string& name : all.names) {
+        if (isOwn(name)) {
+            ++ownSeen;
+            continue;
+        }
+        side.visible.push_back(name);
+        visible.names.push_back(rtmidi::CutPortName(name, kPortNameMaxLength));
+    }
+    visible.count = all.count - ownSeen;
+    return visible;
+}
+
+bool RtMidiBackend::openOutput(std::size_t port) {
+    closePort(Output);
+    return open(Output, port);
+}
+
+bool RtMidiBackend::openInput(std::size_t port, InputHandler handler) {
+    if (!handler) {
+        return false;
+    }
+    accepting_.store(false);
+    closePort(Input);
+    if (!WaitForCallbacks(callbacksRunning_, kCallbackDrainWait)) {
+        return false;
+    }
+    // Ready before the port opens: the first message may come at once.
+    handler_ = std::move(handler);
+    assembler_.reset();
+    accepting_.store(true);
+    if (open(Input, port)) {
+        return true;
+    }
+    accepting_.store(false);
+    WaitForCallbacks(callbacksRunning_, kCallbackDrainWait);
+    return false;
+}
+
+bool RtMidiBackend::open(Direction direction, std::size_t port) {
+    if (!serviceUsable()) {
+        return false;
+    }
+    Side& side = sides_[direction];
+    if (port >= side.visible.size()) {
+        list(direction);
+        if (port >= side.visible.size() || !serviceUsable()) {
+            return false;
+        }
+    }
+    const std::string target = side.visible[port];
+    RtMidi& self = object(direction);
+    RtMidi& other = object(direction == Output ? Input : Output);
+
+    // RtMidi numbers the ports afresh at every call: find the listed port by its name.
+    const PortListing current = rtmidi::ListPorts(self);
+    const auto found = std::find(current.names.begin(), current.names.end(), target);
+    if (found == current.names.end()) {
+        return false;
+    }
+    const auto number = static_cast<unsigned>(found - current.names.begin());
+
+    // Our new port shows up in the other direction's listing; whatever appears there while the
+    // port opens is taken for it.
+    const PortListing before = rtmidi::ListPorts(other);
+    const unsigned failuresBefore = service_->errors->failures.load();
+    try {
+        self.openPort(number, direction == Output ? kOutputPortName : kInputPortName);
+    } catch (const RtMidiError&) {
+        // Reported through the error callback as well.
+    }
+    side.open = true;
+    if (service_->errors->failures.load() != failuresBefore || !self.isPortOpen()) {
+        closePort(direction);
+        return false;
+    }
+    side.target = target;
+    side.ownPorts.clear();
+    for (const std::string& name : rtmidi::ListPorts(other).names) {
+        if (!Contains(before.names, name)) {
+            side.ownPorts.push_back(name);
+        }
+    }
+    if (!carriesMessages(side)) {
+        closePort(direction);
+        return false;
+    }
+    if (direction == Output) {
+        budget_.reset();
+    }
+    return true;
+}
+
+bool RtMidiBackend::carriesMessages(const Side& side) const {
+    if (!service_->onJack()) {
+        // ALSA, CoreMIDI and WinMM carry messages as soon as the port is open.
+        return true;
+    }
+    // The connection that RtMidi requested shows up a little later, and JACK puts it to use at a
+    // later cycle still: a message sent before that is lost. Once it shows and a few cycles have
+    // completed after that, it is in use.
+    const rtmidi::JackWatcher& watcher = *service_->watcher;
+    const auto isConnected = [&] {
+        return std::any_of(side.ownPorts.begin(), side.ownPorts.end(), [&](const std::string& own) {
+            return watcher.connected(own, side.target);
+        });
+    };
+    const auto giveUpAt = Clock::now() + stallLimit();
+    while (!isConnected()) {
+        if (!watcher.alive() || Clock::now() >= giveUpAt) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    return watcher.waitForCycle(watcher.cycles() + rtmidi::JackSendBudget::kDrainCycles,
+                                stallLimit()) &&
+           isConnected();
+}
+
+void RtMidiBackend::closePort(Direction direction) {
+    Side& side = sides_[direction];
+    if (!side.open) {
+        return;
+    }
+    try {
+        // On a dead JACK server RtMidi's output waits one second here for its process callback.
+        object(direction).closePort();
+    } catch (const RtMidiError&) {
+        // Reported through the error callback; the port is given up either way.
+    }
+    side.open = false;
+    side.target.clear();
+    side.ownPorts.clear();
+}
+
+void RtMidiBackend::closeOutput() {
+    closePort(Output);
+}
+
+bool RtMidiBackend::closeInput() {
+    accepting_.store(false);
+    closePort(Input);
+    if (callbacksRunning_.load() != 0) {
+        return false;
+    }
+    handler_ = nullptr;
+    return true;
+}
+
+bool RtMidiBackend::sendSysEx(std::span<const std::uint8_t> message) {
+    if (message.size() < 2 || message.front() != 0xF0 || message.back() != 0xF7) {
+        return false;
+    }
+    return send(message);
+}
+
+bool RtMidiBackend::sendShortMessage(std::span<const std::uint8_t> message) {
+    if (message.empty() || message.size() > 3 || message.front() < 0x80 ||
+        message.front() == 0xF0 || message.front() == 0xF7) {
+        return false;
+    }
+    return send(message);
+}
+
+bool RtMidiBackend::outputConnected() const {
+    const rtmidi::JackWatcher& watcher = *service_->watcher;
+    const auto& own = sides_[Output].ownPorts;
+    return std::any_of(own.begin(), own.end(),
+                       [&](const std::string& port) { return watcher.hasConnections(port); });
+}
+
+bool RtMidiBackend::send(std::span<const std::uint8_t> message) {
+    if (!sides_[Output].open || !serviceUsable()) {
+        return false;
+    }
+    if (service_->onJack()) {
+        // A device that went away takes its connection along: nothing would arrive.
+        if (!outputConnected() ||
+            !budget_.reserve(message.size(), *service_->watcher, stallLimit())) {
+            return false;
+        }
+    }
+    const bool sent =
+        rtmidi::SendMessage(*service_->output, *service_->errors, message.data(), message.size());
+    if (service_->onJack()) {
+        budget_.commit(message.size(), *service_->watcher);
+    }
+    return sent;
+}
+
+void RtMidiBackend::OnInput(double, std::vector<unsigned char>* message, void* self) {
+    auto& backend = *static_cast<RtMidiBackend*>(self);
+    // Counted before `accepting_` is read, so that closing the input, which clears the flag and
+    // then reads the count, either sees this callback or is seen by it.
+    backend.callbacksRunning_.fetch_add(1);
+    if (message != nullptr && backend.accepting_.load()) {
+        backend.assembler_.feed(
+            std::span<const std::uint8_t>(message->data(), message->size()),
+            [&](std::span<const std::uint8_t> whole) { backend.handler_(whole); });
+    }
+    backend.callbacksRunning_.fetch_sub(1);
+}
+
+} // namespace quorvane

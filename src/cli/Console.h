@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Messages.h"
+
+#include <ostream>
+
+namespace quorvane::cli {
+
+// Where the tool writes: results and success messages on `out`, errors, the traffic log and
+// the progress bar on `err`.
+struct Console {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal = false; // the progress bar redraws itself in place only on a terminal
+    bool quiet = false;         // nothing but errors: no success messages, no progress bar
+};
+
+// Prints a message's text as one or more lines (its CR LF line breaks become plain ones):
+// a failure on the error stream, anything else on the output stream unless quiet.
+void PrintFailure(Console& console, const Message& message);
+void PrintSuccess(Console& console, const Message& message);
+
+// Hands the messages of core operations to the console as failures.
+class FailureSink final : public MessageSink {
+public:
+    explicit FailureSink(Console& console) : console_(console) {}
+    void show(const Message& message) override;
+    bool shown() const { return shown_; }
+
+private:
+    Console& console_;
+    bool shown_ = false;
+};
+
+} // namespace quorvane::cli

@@ -1,0 +1,123 @@
+// The subcommands that read and write the routing of the control sources to the DACs.
+#include "Commands.h"
+#include "ExitCodes.h"
+#include "settings/DacAssignments.h"
+#include "settings/TransferMessages.h"
+
+#include <array>
+#include <iomanip>
+#include <string>
+
+namespace quorvane::cli {
+
+namespace {
+
+struct DacSource {
+    const char* name;   // as the CV/DAC page's group captions say
+    const char* option; // the option of `dac put`
+    std::uint8_t DacAssignments::*value;
+    std::uint8_t DeviceSettings::*field;
+};
+
+// The values of `dac put` as given: the parser would take a one-byte field for a character.
+struct DacOptions {
+    std::array<int, 5> dacs{};
+    int range = 0;
+
+    DacAssignments Assignments() const;
+};
+
+constexpr std::array<DacSource, 5> kSources{{
+    {"Pitchbend", "--pitchbend", &DacAssignments::PitchbendDac, &DeviceSettings::PitchbendDac},
+    {"Mod Wheel/LFO2", "--modwheel", &DacAssignments::ModWheelDac, &DeviceSettings::ModWheelDac},
+    {"Key Velocity", "--velocity", &DacAssignments::VelocityDac, &DeviceSettings::VelocityDac},
+    {"Manual Control 1", "--manual1", &DacAssignments::Manual1Dac, &DeviceSettings::Manual1Dac},
+    {"Manual Control 2", "--manual2", &DacAssignments::Manual2Dac, &DeviceSettings::Manual2Dac},
+}};
+
+constexpr std::array<const char*, 5> kDacNames{"OFF", "DAC1 (Osc1/2)", "DAC2 (Cutoff)",
+                                               "DAC3 (Res)", "DAC4 (n/c)"};
+
+DacAssignments DacOptions::Assignments() const {
+    DacAssignments assignments;
+    for (std::size_t i = 0; i < kSources.size(); ++i) {
+        assignments.*kSources[i].value = static_cast<std::uint8_t>(dacs[i]);
+    }
+    assignments.PitchbendRange = static_cast<std::uint8_t>(range);
+    return assignments;
+}
+
+void PrintAssignments(std::ostream& out, const DeviceSettings& settings, std::uint8_t range) {
+    for (const DacSource& source : kSources) {
+        const std::uint8_t dac = settings.*source.field;
+        // Like the page, a value the board should not hold shows as OFF.
+        out << std::left << std::setw(20) << source.name << std::setw(5) << static_cast<int>(dac)
+            << kDacNames[dac <= kDacNumberMax ? dac : std::uint8_t{DacOff}] << '\n';
+    }
+    out << std::left << std::setw(20) << "Range (Semitones)" << static_cast<int>(range) << '\n';
+}
+
+int GetDac(ToolContext& context) {
+    BoardSession session(context.makeBackend, context.session, context.console);
+    if (const int status = session.Open(true); status != ExitOk) {
+        return status;
+    }
+    std::uint8_t range = kPitchbendRangeDefault;
+    const int accumulator = ReadDacAssignments(session.link(), session.settings(), range);
+    if (accumulator != 0) {
+        PrintFailure(context.console, ReadOutcome(accumulator));
+        return ExitBoard;
+    }
+    PrintAssignments(context.console.out, session.settings(), range);
+    PrintSuccess(context.console, ReadOutcome(accumulator));
+    return ExitOk;
+}
+
+int PutDac(ToolContext& context, const DacAssignments& assignments) {
+    if (const auto conflict = FindDacConflict(assignments)) {
+        PrintFailure(context.console, *conflict);
+        return ExitUsage;
+    }
+    BoardSession session(context.makeBackend, context.session, context.console);
+    if (const int status = session.Open(true); status != ExitOk) {
+        return status;
+    }
+    const int accumulator = WriteDacAssignments(session.link(), session.settings(), assignments);
+    if (accumulator != 0) {
+        PrintFailure(context.console, WriteOutcome(accumulator));
+        return ExitBoard;
+    }
+    PrintSuccess(context.console, WriteOutcome(accumulator));
+    return ExitOk;
+}
+
+} // namespace
+
+void AddDacCommands(CLI::App& app, ToolContext& context) {
+    auto options = std::make_shared<DacOptions>();
+    CLI::App* dac = app.add_subcommand(
+        "dac", "Read or write which DAC each control source drives, and the pitch-bend range");
+    dac->require_subcommand(1);
+
+    dac->add_subcommand("get", "Read the DAC assignments and the pitch-bend range")
+        ->callback([&context] { context.action = [&context] { return GetDac(context); }; });
+
+    CLI::App* put = dac->add_subcommand(
+        "put", "Write the DAC assignments and the pitch-bend range; two sources on one DAC are "
+               "refused. DAC numbers: 0 = off, 1 = DAC1 (Osc1/2), 2 = DAC2 (Cutoff), 3 = DAC3 "
+               "(Res), 4 = DAC4 (n/c)");
+    for (std::size_t i = 0; i < kSources.size(); ++i) {
+        put->add_option(kSources[i].option, options->dacs[i],
+                        std::string("DAC driven by ") + kSources[i].name + " (0..4)")
+            ->required()
+            ->check(CLI::Range(0, static_cast<int>(kDacNumberMax)));
+    }
+    put->add_option("--range", options->range, "Pitch-bend range in semitones (0..5)")
+        ->required()
+        ->check(CLI::Range(0, static_cast<int>(kPitchbendRangeMax)));
+    put->callback([&context, options] {
+        context.action = [&context, options] { return PutDac(context, options->Assignments()); };
+    });
+}
+
+} // namespace quorvane::cli

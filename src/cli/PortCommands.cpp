@@ -1,0 +1,52 @@
+// The subcommands about the ports and the board's identity.
+#include "Commands.h"
+#include "ExitCodes.h"
+
+#include <cstdio>
+
+namespace quorvane::cli {
+
+namespace {
+
+int ListPorts(ToolContext& context) {
+    BoardSession session(context.makeBackend, context.session, context.console);
+    session.ListPorts();
+    const PortTable& table = session.link().MidiPortTable;
+    PrintPorts(context.console.out, table);
+    return table.InputCount == 0 || table.OutputCount == 0 ? ExitPort : ExitOk;
+}
+
+// The firmware version as its identity characters tell it, e.g. 0x141 as "1.41".
+std::string VersionText(std::uint16_t version) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X.%02X", version >> 8, version & 0xFF);
+    return text;
+}
+
+int Identify(ToolContext& context) {
+    BoardSession session(context.makeBackend, context.session, context.console);
+    if (const int status = session.Open(true); status != ExitOk) {
+        return status;
+    }
+    const std::string identity = session.link().DeviceIdentity();
+    std::ostream& out = context.console.out;
+    if (identity.empty()) {
+        // Something answered, but not with an identity reply: the editor shows " [ ]".
+        out << "Identity: [ ]\nFirmware: unknown\n";
+    } else {
+        out << "Identity: [" << identity << "]\n"
+            << "Firmware: " << VersionText(session.link().FirmwareVersion()) << '\n';
+    }
+    return ExitOk;
+}
+
+} // namespace
+
+void AddPortCommands(CLI::App& app, ToolContext& context) {
+    app.add_subcommand("ports", "List the numbered MIDI input and output ports")
+        ->callback([&context] { context.action = [&context] { return ListPorts(context); }; });
+    app.add_subcommand("identify", "Show the board's identity text and firmware version")
+        ->callback([&context] { context.action = [&context] { return Identify(context); }; });
+}
+
+} // namespace quorvane::cli

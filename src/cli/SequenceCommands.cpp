@@ -1,0 +1,95 @@
+// The subcommands that back up one of the board's two sequences into a sequence file and
+// restore it from one.
+#include "Commands.h"
+#include "ExitCodes.h"
+#include "sequences/SequenceFile.h"
+#include "sequences/SequenceMessages.h"
+#include "sequences/SequenceTransfer.h"
+
+#include <string>
+
+namespace quorvane::cli {
+
+namespace {
+
+struct SequenceOptions {
+    int slot = 1;
+    std::string file;
+
+    SlotNumber Slot() const { return slot == 1 ? SlotNumber::One : SlotNumber::Two; }
+};
+
+int GetSequenceToFile(ToolContext& context, const SequenceOptions& options) {
+    BoardSession session(context.makeBackend, context.session, context.console);
+    if (const int status = session.Open(true); status != ExitOk) {
+        return status;
+    }
+    SequenceSlots slots;
+    if (GetSequence(slots, options.Slot(), session.link()) != 0) {
+        PrintFailure(context.console, SequenceReadOutcome(options.Slot(), false));
+        return ExitBoard;
+    }
+    if (WriteSequenceFile(slots, options.Slot(), options.file) != 0) {
+        context.console.err << "Unable to write to " << options.file << ".\n";
+        return ExitFile;
+    }
+    PrintSuccess(context.console, SequenceReadOutcome(options.Slot(), true));
+    return ExitOk;
+}
+
+int PutSequenceFromFile(ToolContext& context, const SequenceOptions& options) {
+    SequenceSlots slots;
+    FailureSink rejections(context.console);
+    if (ReadSequenceFile(slots, options.Slot(), options.file, rejections) != 0) {
+        // The reader says why it rejected a file, but not that it could not open one.
+        if (!rejections.shown()) {
+            context.console.err << "Cannot read " << options.file << ".\n";
+        }
+        return ExitFile;
+    }
+    BoardSession session(context.makeBackend, context.session, context.console);
+    if (const int status = session.Open(true); status != ExitOk) {
+        return status;
+    }
+    const bool written = SetSequence(slots, options.Slot(), session.link()) == 0;
+    if (!written) {
+        PrintFailure(context.console, SequenceWriteOutcome(options.Slot(), false));
+        return ExitBoard;
+    }
+    PrintSuccess(context.console, SequenceWriteOutcome(options.Slot(), true));
+    return ExitOk;
+}
+
+void AddSlotAndFile(CLI::App& command, SequenceOptions& options, const char* fileHelp) {
+    command.add_option("SLOT", options.slot, "The board's sequence: 1 or 2")
+        ->required()
+        ->check(CLI::IsMember({1, 2}));
+    command.add_option("FILE", options.file, fileHelp)->required();
+}
+
+} // namespace
+
+void AddSequenceCommands(CLI::App& app, ToolContext& context) {
+    auto options = std::make_shared<SequenceOptions>();
+    CLI::App* sequence = app.add_subcommand(
+        "sequence", "Save one of the board's two sequences to a .syx file, or send one to it");
+    sequence->require_subcommand(1);
+
+    CLI::App* get = sequence->add_subcommand(
+        "get", "Read sequence SLOT from the board and save it as a sequence file (replaced if "
+               "it exists)");
+    AddSlotAndFile(*get, *options, "The sequence file to write");
+    get->callback([&context, options] {
+        context.action = [&context, options] { return GetSequenceToFile(context, *options); };
+    });
+
+    CLI::App* put = sequence->add_subcommand(
+        "put", "Load a sequence file (saved from either sequence) and write it to sequence "
+               "SLOT of the board");
+    AddSlotAndFile(*put, *options, "The sequence file to send");
+    put->callback([&context, options] {
+        context.action = [&context, options] { return PutSequenceFromFile(context, *options); };
+    });
+}
+
+} // namespace quorvane::cli

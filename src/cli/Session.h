@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Console.h"
+#include "MonitoredBackend.h"
+#include "PortChoice.h"
+#include "link/MidiLink.h"
+#include "settings/DeviceSettings.h"
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace quorvane::cli {
+
+using BackendFactory = std::function<std::unique_ptr<MidiBackend>()>;
+
+struct SessionOptions {
+    PortRequest ports;
+    bool verbose = false; // log every message in hex on the error stream
+};
+
+// One run's link to the board: the host's MIDI service, watched by the monitor, and the link
+// over it with the settings record whose channel the channel messages use.
+class BoardSession {
+public:
+    BoardSession(const BackendFactory& makeBackend, const SessionOptions& options,
+                 Console& console);
+
+    // Lists the ports into the link's port table.
+    void ListPorts();
+    // Lists the ports, opens the chosen pair and, with `identify`, asks the board for its
+    // identity as the editor's connection does. ExitOk, or the failure's exit status once its
+    // message has been printed.
+    int Open(bool identify);
+
+    MidiLink& link() { return link_; }
+    DeviceSettings& settings() { return settings_; }
+    const MonitoredBackend& monitor() const { return monitor_; }
+
+private:
+    Console& console_;
+    const SessionOptions& options_;
+    std::unique_ptr<MidiBackend> backend_;
+    MonitoredBackend monitor_;
+    DeviceSettings settings_;
+    MidiLink link_; // last: closes the ports before the backends go
+};
+
+// The port table as numbered lists, inputs first; "No MIDI interfaces found" when either
+// direction has none.
+void PrintPorts(std::ostream& stream, const PortTable& table);
+
+} // namespace quorvane::cli

@@ -1,0 +1,17 @@
+// quorvane-cli: the board's settings, DAC assignments, sequences and firmware from a shell,
+// over the host's MIDI service.
+#include "RtMidiBackend.h"
+#include "Tool.h"
+
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    quorvane::cli::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    const quorvane::cli::BackendFactory makeBackend = [] {
+        return std::make_unique<quorvane::RtMidiBackend>("Quorvane CLI");
+    };
+    return quorvane::cli::RunTool(std::vector<std::string>(argv, argv + argc), makeBackend,
+                                  console);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Messages.h"
+#include "firmware/FirmwareUpload.h"
+
+#include <optional>
+
+namespace quorvane {
+
+// Why an upgrade file was not taken, from the reader's result; nullopt when it was.
+inline std::optional<Message> FirmwareFileFailure(int readResult) {
+    switch (readResult) {
+    case 0:
+        return std::nullopt;
+    case 1:
+        return Message{"Bad file name.", "Download Fail!", MessageIcon::Warning};
+    case 2:
+        return Message{"Memory allocation failure.", "Download Fail!", MessageIcon::Warning};
+    default:
+        return Message{"Wrong file type.", "Download Fail!", MessageIcon::Warning};
+    }
+}
+
+// How an upload ended, from its result.
+inline Message UploadOutcome(int uploadResult) {
+    switch (uploadResult) {
+    case UploadDone:
+        return {"Success! ", "Upgrade Complete", MessageIcon::Information};
+    case UploadNotAcknowledged:
+        return {"No acknowledge from keyboard. Did you enable bootloader?", "Download Fail?",
+                MessageIcon::Warning};
+    default:
+        return {"Burn failed. Did you enable bootloader?", "Download Fail!", MessageIcon::Warning};
+    }
+}
+
+} // namespace quorvane

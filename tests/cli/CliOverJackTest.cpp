@@ -1,0 +1,160 @@
+// The installed way of using the tool: the quorvane-cli program on a private JACK server with the
+// simulator program, as a backup or upgrade script would run it. What only real processes show:
+// the automatic port choice on real port names, messages that reach the board before the
+// program exits, the exit statuses and the hex log.
+#include "CliProgram.h"
+#include "ExitCodes.h"
+#include "Scene.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvane::cli {
+namespace {
+
+using e2e::Scene;
+using namespace std::chrono_literals;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CliOverJack : public ::testing::Test {
+protected:
+    explicit CliOverJack(std::vector<std::string> simulatorOptions = {"--verbose"})
+        : scene_(std::move(simulatorOptions)) {}
+
+    void SetUp() override {
+        std::string failure;
+        ASSERT_TRUE(scene_.start(failure)) << failure;
+    }
+
+    // Runs the program and checks its status; its output for further checks.
+    ProgramRun Expect(int status, const std::vector<std::string>& args) {
+        const ProgramRun run = RunCliProgram(args);
+        EXPECT_EQ(run.status, status) << args.front() << "\nstdout:\n"
+                                      << run.out << "stderr:\n"
+                                      << run.err;
+        return run;
+    }
+
+    // Whether the simulator reports having received a message that starts with `hex`.
+    bool BoardReceived(const std::string& hex) {
+        return scene_.simulator.process()
+            .waitForLine([&](const std::string& line) { return line.rfind("in: " + hex, 0) == 0; },
+                         5s)
+            .has_value();
+    }
+
+    Scene scene_;
+    test::TempFolder folder_;
+};
+
+TEST_F(CliOverJack, BackupAndRestoreEverythingFromAScript) {
+    const ProgramRun ports = Expect(ExitOk, {"ports"});
+    EXPECT_TRUE(Contains(ports.out, "  0  " + e2e::ListedName(scene_.simulator.out))) << ports.out;
+    EXPECT_EQ(Expect(ExitOk, {"identify"}).out, "Identity: [QUORVANE FW 1.41]\nFirmware: 1.41\n");
+
+    // Settings: back up, change the board, restore, and read the same values again.
+    const std::string backup = folder_.Path("backup.ini");
+    Expect(ExitOk, {"settings", "get", "--ini", backup});
+    const std::string before = Expect(ExitOk, {"settings", "get"}).out;
+    const std::string changed = folder_.Path("changed.ini");
+    test::WriteText(changed, "[MAIN_SETTINGS]\r\nMidiChannel=7\r\nMidiDelay=99\r\n"
+                             "MidiNotePrioity=3\r\nArpGateTime=0\r\n");
+    Expect(ExitOk, {"settings", "put", changed});
+    const std::string during = Expect(ExitOk, {"-q", "settings", "get"}).out;
+    EXPECT_TRUE(Contains(during, "MIDI channel            7\n")) << during;
+    EXPECT_EQ(Expect(ExitOk, {"settings", "put", backup}).out,
+              "All values successfully written.\n");
+    EXPECT_EQ(Expect(ExitOk, {"settings", "get"}).out, before);
+
+    // DAC assignments.
+    Expect(ExitOk, {"dac", "put", "--pitchbend", "0", "--modwheel", "1", "--velocity", "2",
+                    "--manual1", "3", "--manual2", "4", "--range", "5"});
+    const std::string dac = Expect(ExitOk, {"-q", "dac", "get"}).out;
+    EXPECT_TRUE(Contains(dac, "Manual Control 2    4    DAC4 (n/c)\nRange (Semitones)   5\n"))
+        << dac;
+
+    // Sequences: the board's sequence 1 goes to sequence 2 through a file.
+    const std::string sequence = folder_.Path("seq1.syx");
+    EXPECT_EQ(Expect(ExitOk, {"sequence", "get", "1", sequence}).out,
+              "Sequence 1 read successfully to local buffer.\n");
+    EXPECT_EQ(Expect(ExitOk, {"sequence", "put", "2", sequence}).out, "Sequence 2 written OK.\n");
+    const std::string copy = folder_.Path("seq2.syx");
+    Expect(ExitOk, {"sequence", "get", "2", copy});
+    test::Bytes expected = test::ReadBytes(sequence);
+    ASSERT_GT(expected.size(), 4U);
+    expected[3] = 0x26;
+    EXPECT_EQ(test::ReadBytes(copy), expected);
+
+    // Live messages reach the board although the program ends right after sending them.
+    Expect(ExitOk, {"cc", "74", "100", "--channel", "2"});
+    EXPECT_TRUE(BoardReceived("B1 4A 64"));
+    Expect(ExitOk, {"bend", "0"});
+    EXPECT_TRUE(BoardReceived("E0 00 00"));
+    Expect(ExitOk, {"note", "60", "100", "--off-after", "20"});
+    EXPECT_TRUE(BoardReceived("90 3C 64"));
+    EXPECT_TRUE(BoardReceived("90 3C 00"));
+
+    Expect(ExitOk, {"factory-reset"});
+    EXPECT_TRUE(BoardReceived("F0 7D 23 09 F7"));
+}
+
+TEST_F(CliOverJack, FirmwareUpgradeThroughTheBootloader) {
+    test::Bytes upgrade;
+    for (std::uint8_t i = 0; i < 4; ++i) {
+        const test::Bytes message{0xF0, 0x7D, 0x21, i, 0x11, 0x22, 0x33, 0xF7};
+        upgrade.insert(upgrade.end(), message.begin(), message.end());
+    }
+    const std::string file = folder_.Path("upgrade.syx");
+    test::WriteBytes(file, upgrade);
+
+    Expect(ExitOk, {"bootloader"});
+    const ProgramRun upload = Expect(ExitOk, {"firmware", "upload", file});
+    EXPECT_EQ(upload.out, "Success! \n");
+    EXPECT_TRUE(Contains(upload.err, "4 messages sent")) << upload.err;
+    EXPECT_TRUE(BoardReceived("F0 7D 21 03 11 22 33 F7"));
+}
+
+TEST_F(CliOverJack, VerboseLogAndPortChoiceByName) {
+    const ProgramRun run = Expect(ExitOk, {"--verbose", "--port", "board sim", "identify"});
+    EXPECT_TRUE(Contains(run.err, " ms  -> F0 7E 7F 06 01 F7\n")) << run.err;
+    EXPECT_TRUE(Contains(run.err, " ms  <- F0 7E 7F 06 02 7D 23 ")) << run.err;
+
+    const ProgramRun missing = Expect(ExitPort, {"--port", "no such port", "identify"});
+    EXPECT_TRUE(Contains(missing.err, "No input port name contains \"no such port\".\n"))
+        << missing.err;
+    EXPECT_TRUE(Contains(missing.err, e2e::ListedName(scene_.simulator.in))) << missing.err;
+}
+
+class CliWithSilentBoard : public CliOverJack {
+protected:
+    CliWithSilentBoard() : CliOverJack({"--silent"}) {}
+};
+
+TEST_F(CliWithSilentBoard, BoardNotFoundAndUploadFails) {
+    const ProgramRun identify = Expect(ExitNoBoard, {"identify"});
+    EXPECT_EQ(identify.err, "Quorvane not found (could not read the version number).\n"
+                            "Reset the MIDI Interface and/or synth\n");
+    const std::string file = folder_.Path("upgrade.syx");
+    test::WriteBytes(file, {0xF0, 0x7D, 0x21, 0x00, 0xF7, 0xF0, 0x7D, 0x21, 0x01, 0xF7});
+    const ProgramRun upload = Expect(ExitBoard, {"-q", "firmware", "upload", file});
+    EXPECT_EQ(upload.err, "Burn failed. Did you enable bootloader?\n");
+}
+
+class CliWithNakBoard : public CliOverJack {
+protected:
+    CliWithNakBoard() : CliOverJack({"--no-ack"}) {}
+};
+
+TEST_F(CliWithNakBoard, WritesAndCommandsFail) {
+    const std::string file = folder_.Path("settings.ini");
+    test::WriteText(file, "[MAIN_SETTINGS]\r\n");
+    EXPECT_EQ(Expect(ExitBoard, {"settings", "put", file}).err,
+              "One or more values not written.\n");
+    EXPECT_EQ(Expect(ExitBoard, {"bootloader"}).err, "Quorvane did not acknowledge command .\n");
+}
+
+} // namespace
+} // namespace quorvane::cli

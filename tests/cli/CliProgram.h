@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvane::cli {
+
+// One finished run of the built quorvane-cli program.
+struct ProgramRun {
+    int status = -1; // the exit status; -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs quorvane-cli with `args` in the test's environment (its JACK server) and waits for it to
+// end; a run that has not ended after a minute is killed and reported with status -1.
+ProgramRun RunCliProgram(const std::vector<std::string>& args);
+
+} // namespace quorvane::cli

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "LoopbackBackend.h"
+#include "TempFolder.h"
+#include "Tool.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorvane::cli {
+
+// What one run of the tool printed and returned.
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// The tool run in-process on the simulated board through the loopback service.
+class ToolTest : public ::testing::Test {
+protected:
+    ToolRun Run(std::vector<std::string> args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        Console console{out, err};
+        args.insert(args.begin(), "quorvane-cli");
+        const BackendFactory makeBackend = [this] {
+            auto backend = std::make_unique<LoopbackBackend>(board, ports);
+            backend->setRefusals(refusals);
+            return backend;
+        };
+        const int status = RunTool(args, makeBackend, console);
+        return {status, out.str(), err.str()};
+    }
+
+    // The messages the board received, channel messages included.
+    std::vector<std::vector<std::uint8_t>> Received() {
+        board.waitIdle();
+        return board.received();
+    }
+
+    sim::BoardSimulator board;
+    LoopbackPorts ports;
+    LoopbackRefusals refusals;
+    test::TempFolder folder;
+};
+
+} // namespace quorvane::cli

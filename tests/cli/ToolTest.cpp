@@ -1,0 +1,394 @@
+// Every subcommand of the tool, in-process on the simulated board: what it sends, what it
+// prints, the files it writes and its exit status.
+#include "ExitCodes.h"
+#include "ToolFixture.h"
+
+#include <algorithm>
+
+namespace quorvane::cli {
+namespace {
+
+using test::Bytes;
+using test::ReadBytes;
+using test::ReadText;
+using test::WriteBytes;
+using test::WriteText;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The parameter numbers of the parameter reads (0x21) or writes (0x22) the board received.
+std::vector<int> Parameters(const std::vector<std::vector<std::uint8_t>>& received,
+                            std::uint8_t command) {
+    std::vector<int> numbers;
+    for (const auto& message : received) {
+        if (message.size() > 4 && message[1] == 0x7D && message[3] == command) {
+            numbers.push_back(message[4]);
+        }
+    }
+    return numbers;
+}
+
+const std::vector<int> kMainParameters{2, 3, 4, 5, 6, 7, 8, 9, 10, 17};
+const std::vector<int> kMainParametersBefore140{2, 3, 4, 5, 6, 7, 8, 9, 10};
+
+TEST_F(ToolTest, HelpOfTheProgramAndOfEverySubcommand) {
+    const ToolRun program = Run({"--help"});
+    EXPECT_EQ(program.status, ExitOk);
+    EXPECT_TRUE(Contains(program.out, "Exit status:")) << program.out;
+    const std::vector<std::vector<std::string>> subcommands{{"ports"},
+                                                            {"identify"},
+                                                            {"settings", "get"},
+                                                            {"settings", "put"},
+                                                            {"dac", "get"},
+                                                            {"dac", "put"},
+                                                            {"sequence", "get"},
+                                                            {"sequence", "put"},
+                                                            {"firmware", "upload"},
+                                                            {"bootloader"},
+                                                            {"factory-reset"},
+                                                            {"cc"},
+                                                            {"bend"},
+                                                            {"note"}};
+    for (std::vector<std::string> args : subcommands) {
+        const std::string name = args.back();
+        args.push_back("--help");
+        const ToolRun run = Run(args);
+        EXPECT_EQ(run.status, ExitOk) << name;
+        EXPECT_TRUE(Contains(run.out, "Usage:")) << name << ": " << run.out;
+    }
+}
+
+TEST_F(ToolTest, WrongCommandLinesAreUsageErrors) {
+    const std::vector<std::vector<std::string>> wrong{
+        {},
+        {"reboot"},
+        {"settings"},
+        {"cc", "128", "0"},
+        {"note", "60", "100", "--channel", "17"},
+        {"sequence", "get", "3", "seq.syx"},
+        {"dac", "put", "--pitchbend", "1", "--modwheel", "2", "--velocity", "0", "--manual1", "3",
+         "--manual2", "0"},
+        {"dac", "put", "--pitchbend", "5", "--modwheel", "2", "--velocity", "0", "--manual1", "3",
+         "--manual2", "0", "--range", "2"},
+    };
+    for (const auto& args : wrong) {
+        const ToolRun run = Run(args);
+        EXPECT_EQ(run.status, ExitUsage) << (args.empty() ? "(none)" : args.front());
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(ToolTest, PortsListsBothDirections) {
+    ports = {{2, {"Synth Out", "Loopback Out"}}, {1, {"Loopback In"}}};
+    const ToolRun run = Run({"ports"});
+    EXPECT_EQ(run.status, ExitOk);
+    EXPECT_EQ(run.out, "MIDI Input Devices:\n  0  Loopback In\n"
+                       "MIDI Output Devices:\n  0  Synth Out\n  1  Loopback Out\n");
+}
+
+TEST_F(ToolTest, PortProblemsNameThePortsThatExist) {
+    const ToolRun missing = Run({"--in", "4", "--out", "0", "identify"});
+    EXPECT_EQ(missing.status, ExitPort);
+    EXPECT_EQ(missing.err, "There is no input port 4.\nMIDI Input Devices:\n  0  Loopback In\n"
+                           "MIDI Output Devices:\n  0  Loopback Out\n");
+
+    refusals.openInput = true;
+    const ToolRun refused = Run({"identify"});
+    EXPECT_EQ(refused.status, ExitPort);
+    EXPECT_EQ(refused.err, "Unable to open MIDI In and/or Out.\n");
+
+    ports = {{0, {}}, {0, {}}};
+    const ToolRun none = Run({"ports"});
+    EXPECT_EQ(none.status, ExitPort);
+    EXPECT_EQ(none.out, "No MIDI interfaces found\n");
+}
+
+TEST_F(ToolTest, IdentifyShowsTheIdentityAndTheVersion) {
+    board.setFirmwareVersionText("1.39");
+    const ToolRun run = Run({"--port", "loopback", "identify"});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_EQ(run.out, "Identity: [QUORVANE FW 1.39]\nFirmware: 1.39\n");
+}
+
+TEST_F(ToolTest, SettingsGetShowsTheTable) {
+    board.setParameter(6, 0x1F);  // channel 16
+    board.setParameter(8, 0xFF);  // delay 127
+    board.setParameter(17, 0x06); // priority 2
+    board.setParameter(4, 0);
+    const ToolRun run = Run({"settings", "get"});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_EQ(run.out, "MIDI channel            16\n"
+                       "MIDI delay              127\n"
+                       "Arpeggiator gate time   0    50%\n"
+                       "Arpeggiator end notes   0    Play Once\n"
+                       "Arpeggiator down mode   0    Up/Down\n"
+                       "Sequence tie            1    Enabled\n"
+                       "Sequence stop mode      0    Normal\n"
+                       "LFO1 clock start mode   0    Sync to User\n"
+                       "MIDI clock rate         0    OFF - LFO is clock source\n"
+                       "MIDI note priority      2    Lowest Note\n"
+                       "All values successfully received.\n");
+    EXPECT_EQ(Parameters(Received(), 0x21), kMainParameters);
+}
+
+TEST_F(ToolTest, BeforeFirmware140TheNotePriorityIsNeitherReadNorWritten) {
+    board.setFirmwareVersionText("1.39");
+    const ToolRun get = Run({"-q", "settings", "get"});
+    EXPECT_EQ(get.status, ExitOk);
+    EXPECT_TRUE(Contains(get.out, "MIDI note priority      -    (firmware before 1.40)\n"))
+        << get.out;
+    EXPECT_EQ(Parameters(Received(), 0x21), kMainParametersBefore140);
+
+    const std::string file = folder.Path("settings.ini");
+    WriteText(file, "[MAIN_SETTINGS]\r\nMidiNotePrioity=3\r\n");
+    board.clearReceived();
+    EXPECT_EQ(Run({"settings", "put", file}).status, ExitOk);
+    EXPECT_EQ(Parameters(Received(), 0x22), kMainParametersBefore140);
+}
+
+TEST_F(ToolTest, SettingsRoundTripThroughAFile) {
+    const std::string file = folder.Path("backup.ini");
+    board.setParameter(6, 9);  // channel 10
+    board.setParameter(7, 5);  // clock rate
+    board.setParameter(17, 1); // highest note
+    const ToolRun saved = Run({"settings", "get", "--ini", file});
+    ASSERT_EQ(saved.status, ExitOk) << saved.err;
+    EXPECT_EQ(saved.out, "All values successfully received.\n");
+    EXPECT_EQ(ReadText(file), "[MAIN_SETTINGS]\r\nClockStartMode=0\r\nArpEndNotes=0\r\n"
+                              "ArpGateTime=1\r\nArpDownMode=0\r\nSequenceTie=1\r\n"
+                              "SequenceStopMode=0\r\nMidiChannel=10\r\nMidiClockRate=5\r\n"
+                              "MidiDelay=10\r\nMidiNotePrioity=1\r\n");
+    const std::string before = Run({"settings", "get"}).out;
+
+    for (const int parameter : kMainParameters) {
+        board.setParameter(static_cast<std::size_t>(parameter), 0);
+    }
+    const ToolRun put = Run({"settings", "put", file});
+    EXPECT_EQ(put.status, ExitOk) << put.err;
+    EXPECT_EQ(put.out, "All values successfully written.\n");
+    EXPECT_EQ(Run({"settings", "get"}).out, before);
+}
+
+TEST_F(ToolTest, SettingsFileProblems) {
+    const ToolRun missing = Run({"settings", "put", folder.Path("missing.ini")});
+    EXPECT_EQ(missing.status, ExitFile);
+    EXPECT_EQ(missing.err, "Cannot read " + folder.Path("missing.ini") + ".\n");
+
+    const std::string unwritable = folder.Path("no-such-folder/backup.ini");
+    const ToolRun save = Run({"settings", "get", "--ini", unwritable});
+    EXPECT_EQ(save.status, ExitFile);
+    EXPECT_EQ(save.err, "Unable to write to " + unwritable + ".\n");
+}
+
+TEST_F(ToolTest, DacGetShowsTheRouting) {
+    board.setParameter(12, 4);
+    board.setParameter(11, 9); // more than the range box holds
+    board.setParameter(14, 7); // no DAC
+    const ToolRun run = Run({"dac", "get"});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_EQ(run.out, "Pitchbend           4    DAC4 (n/c)\n"
+                       "Mod Wheel/LFO2      2    DAC2 (Cutoff)\n"
+                       "Key Velocity        7    OFF\n"
+                       "Manual Control 1    3    DAC3 (Res)\n"
+                       "Manual Control 2    0    OFF\n"
+                       "Range (Semitones)   5\n"
+                       "All values successfully received.\n");
+}
+
+TEST_F(ToolTest, DacPutWritesTheRouting) {
+    const ToolRun run = Run({"dac", "put", "--pitchbend", "2", "--modwheel", "0", "--velocity", "1",
+                             "--manual1", "4", "--manual2", "3", "--range", "5"});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_EQ(run.out, "All values successfully written.\n");
+    board.waitIdle();
+    EXPECT_EQ((std::vector<int>{board.parameter(12), board.parameter(11), board.parameter(13),
+                                board.parameter(14), board.parameter(15), board.parameter(16)}),
+              (std::vector<int>{2, 5, 0, 1, 4, 3}));
+}
+
+TEST_F(ToolTest, DacConflictIsRefusedBeforeAnyPortOpens) {
+    refusals.openOutput = true; // the conflict is reported, not the port
+    const ToolRun run = Run({"dac", "put", "--pitchbend", "2", "--modwheel", "4", "--velocity", "2",
+                             "--manual1", "4", "--manual2", "0", "--range", "2"});
+    EXPECT_EQ(run.status, ExitUsage);
+    EXPECT_EQ(run.err, "Aborted. Only assign one source to DAC2.\n");
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(ToolTest, SequenceBackupAndRestore) {
+    const Bytes dump{0xF0, 0x7D, 0x23, 0x25, 0x10, 0x20, 0x30, 0xF7};
+    board.setSequence(2, dump);
+    const std::string file = folder.Path("seq.syx");
+
+    const ToolRun get = Run({"sequence", "get", "2", file});
+    EXPECT_EQ(get.status, ExitOk) << get.err;
+    EXPECT_EQ(get.out, "Sequence 2 read successfully to local buffer.\n");
+    EXPECT_EQ(ReadBytes(file), (Bytes{0xF0, 0x7D, 0x23, 0x26, 0x10, 0x20, 0x30, 0xF7}));
+
+    const ToolRun put = Run({"sequence", "put", "1", file});
+    EXPECT_EQ(put.status, ExitOk) << put.err;
+    EXPECT_EQ(put.out, "Sequence 1 written OK.\n");
+    board.waitIdle();
+    EXPECT_EQ(board.sequence(1), (Bytes{0xF0, 0x7D, 0x23, 0x23, 0x10, 0x20, 0x30, 0xF7}));
+}
+
+TEST_F(ToolTest, SequenceFilesTheReaderRejectsAreNotSent) {
+    const std::string wrong = folder.Path("wrong.syx");
+    WriteBytes(wrong, {0xF0, 0x7D, 0x23, 0x25, 0xF7});
+    const ToolRun rejected = Run({"sequence", "put", "2", wrong});
+    EXPECT_EQ(rejected.status, ExitFile);
+    EXPECT_EQ(rejected.err, "Not command 0x24 or 0x26.\n");
+
+    const ToolRun missing = Run({"sequence", "put", "2", folder.Path("missing.syx")});
+    EXPECT_EQ(missing.status, ExitFile);
+    EXPECT_EQ(missing.err, "Cannot read " + folder.Path("missing.syx") + ".\n");
+    EXPECT_TRUE(Received().empty());
+}
+
+// A small upgrade file: `count` firmware data messages.
+Bytes UpgradeFile(int count) {
+    Bytes file;
+    for (int i = 0; i < count; ++i) {
+        const Bytes message{0xF0, 0x7D, 0x21, static_cast<std::uint8_t>(i), 0x01, 0x02, 0xF7};
+        file.insert(file.end(), message.begin(), message.end());
+    }
+    return file;
+}
+
+TEST_F(ToolTest, FirmwareUploadAfterStartingTheBootloader) {
+    const std::string file = folder.Path("upgrade.syx");
+    WriteBytes(file, UpgradeFile(3));
+
+    const ToolRun bootloader = Run({"bootloader"});
+    EXPECT_EQ(bootloader.status, ExitOk) << bootloader.err;
+    EXPECT_EQ(bootloader.out, "");
+    board.waitIdle();
+    ASSERT_TRUE(board.inBootloader());
+
+    const ToolRun upload = Run({"firmware", "upload", file});
+    EXPECT_EQ(upload.status, ExitOk) << upload.err;
+    EXPECT_EQ(upload.out, "Success! \n");
+    EXPECT_TRUE(Contains(upload.err, "3 messages sent")) << upload.err;
+    board.waitIdle();
+    Bytes uploaded;
+    for (const Bytes& message : board.firmwareMessages()) {
+        uploaded.insert(uploaded.end(), message.begin(), message.end());
+    }
+    EXPECT_EQ(uploaded, UpgradeFile(3));
+}
+
+TEST_F(ToolTest, FirmwareFilesTheReaderRejects) {
+    const std::string wrong = folder.Path("wrong.syx");
+    WriteBytes(wrong, {0xF0, 0x7D, 0x22, 0x00, 0xF7});
+    const ToolRun rejected = Run({"firmware", "upload", wrong});
+    EXPECT_EQ(rejected.status, ExitFile);
+    EXPECT_EQ(rejected.err, "Wrong file type.\n");
+
+    const ToolRun missing = Run({"firmware", "upload", folder.Path("missing.syx")});
+    EXPECT_EQ(missing.status, ExitFile);
+    EXPECT_EQ(missing.err, "Bad file name.\n");
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(ToolTest, FactoryResetRestoresTheBoardsDefaults) {
+    board.setParameter(8, 99);
+    const ToolRun run = Run({"factory-reset"});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    board.waitIdle();
+    EXPECT_EQ(board.parameter(8), 10);
+}
+
+TEST_F(ToolTest, LiveMessagesGoOutOnTheChosenChannel) {
+    EXPECT_EQ(Run({"cc", "74", "100"}).status, ExitOk);
+    EXPECT_EQ(Run({"bend", "16383", "--channel", "16"}).status, ExitOk);
+    EXPECT_EQ(Run({"note", "60", "90", "--off-after", "0", "--channel", "3"}).status, ExitOk);
+    EXPECT_EQ(Received(), (std::vector<Bytes>{
+                              {0xB0, 74, 100}, {0xEF, 0x7F, 0x7F}, {0x92, 60, 90}, {0x92, 60, 0}}));
+}
+
+// One failure of each subcommand that talks to the board, and how the tool reports it.
+struct FailureCase {
+    std::vector<std::string> args;
+    sim::Faults faults;
+    bool inBootloader;
+    int status;
+    std::string error;
+};
+
+TEST_F(ToolTest, FailuresOfTheBoardGiveTheirMessageAndStatus) {
+    const std::string settingsFile = folder.Path("settings.ini");
+    WriteText(settingsFile, "[MAIN_SETTINGS]\r\n");
+    const std::string sequenceFile = folder.Path("seq.syx");
+    WriteBytes(sequenceFile, {0xF0, 0x7D, 0x23, 0x24, 0x01, 0xF7});
+    const std::string upgradeFile = folder.Path("upgrade.syx");
+    WriteBytes(upgradeFile, UpgradeFile(2));
+    const sim::Faults silent{.silent = true};
+    const sim::Faults wrongReply{.wrongReply = true};
+    const sim::Faults noAck{.noAcknowledgement = true};
+    const std::string notFound = "Quorvane not found (could not read the version number).\n"
+                                 "Reset the MIDI Interface and/or synth\n";
+    const std::vector<FailureCase> cases{
+        {{"identify"}, silent, false, ExitNoBoard, notFound},
+        {{"settings", "get"}, wrongReply, false, ExitBoard, "One or more values not read.\n"},
+        {{"settings", "put", settingsFile},
+         noAck,
+         false,
+         ExitBoard,
+         "One or more values not written.\n"},
+        {{"dac", "get"}, silent, false, ExitNoBoard, notFound},
+        {{"dac", "put", "--pitchbend", "1", "--modwheel", "2", "--velocity", "0", "--manual1", "3",
+          "--manual2", "0", "--range", "2"},
+         noAck,
+         false,
+         ExitBoard,
+         "One or more values not written.\n"},
+        {{"sequence", "get", "1", folder.Path("out.syx")},
+         wrongReply,
+         false,
+         ExitBoard,
+         "Failure reading Sequence 1.\n"},
+        {{"sequence", "put", "2", sequenceFile},
+         noAck,
+         false,
+         ExitBoard,
+         "Failure writing Sequence 2.\n"},
+        {{"firmware", "upload", upgradeFile},
+         {},
+         false,
+         ExitBoard,
+         "Burn failed. Did you enable bootloader?\n"},
+        {{"bootloader"}, noAck, false, ExitBoard, "Quorvane did not acknowledge command .\n"},
+        {{"factory-reset"}, silent, false, ExitNoBoard, notFound},
+        // Last: the bootloader answers nothing but firmware data.
+        {{"firmware", "upload", upgradeFile},
+         noAck,
+         true,
+         ExitBoard,
+         "No acknowledge from keyboard. Did you enable bootloader?\n"},
+    };
+    for (const FailureCase& c : cases) {
+        board.setFaults(c.faults);
+        if (c.inBootloader) {
+            board.enterBootloader();
+        }
+        std::vector<std::string> args{"-q"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun failed = Run(args);
+        EXPECT_EQ(failed.status, c.status) << c.args[0] << ' ' << c.error;
+        EXPECT_EQ(failed.err, c.error) << c.args[0];
+        EXPECT_EQ(failed.out, "") << c.args[0];
+    }
+}
+
+TEST_F(ToolTest, ARefusedLiveMessageIsReported) {
+    refusals.send = true;
+    const ToolRun run = Run({"note", "60", "100"});
+    EXPECT_EQ(run.status, ExitBoard);
+    EXPECT_EQ(run.err, "Value not written.\n");
+}
+
+} // namespace
+} // namespace quorvane::cli

@@ -1,0 +1,262 @@
+// The RtMidi backend alone on a private JACK server, against the simulator program.
+
+#include "RtMidiBackend.h"
+
+#include "Scene.h"
+#include "link/MidiLink.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace quorvane::e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Closes the input as the link does: retried until the backend lets go.
+void CloseInput(RtMidiBackend& backend) {
+    WithinHangBound("closing the input", [&] {
+        while (!backend.closeInput()) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    });
+}
+
+// Opens the backend's output to the simulator's input and its input to the simulator's output.
+::testing::AssertionResult OpenToSimulator(RtMidiBackend& backend, const Scene& scene,
+                                           Inbox& inbox) {
+    const auto output = IndexOf(backend.listOutputPorts(), scene.simulator.in);
+    const auto input = IndexOf(backend.listInputPorts(), scene.simulator.out);
+    if (!output || !input) {
+        return ::testing::AssertionFailure() << "the simulator's ports are not listed";
+    }
+    if (!backend.openOutput(*output)) {
+        return ::testing::AssertionFailure() << "the output did not open";
+    }
+    if (!backend.openInput(*input, inbox.handler())) {
+        return ::testing::AssertionFailure() << "the input did not open";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class RtMidiBackendOnJack : public ::testing::Test {
+protected:
+    // Without the simulated DIN wire: kilobytes of test traffic would queue on it for seconds.
+    explicit RtMidiBackendOnJack(std::vector<std::string> simulatorOptions = {})
+        : scene_(WithDefaults(std::move(simulatorOptions))) {}
+
+    static std::vector<std::string> WithDefaults(std::vector<std::string> options) {
+        options.insert(options.begin(), {"--verbose", "--no-wire-time"});
+        return options;
+    }
+
+    void SetUp() override {
+        std::string failure;
+        ASSERT_TRUE(scene_.start(failure)) << failure;
+        backend_.emplace("Quorvane Test");
+    }
+
+    void TearDown() override {
+        if (backend_) {
+            WithinHangBound("destroying the backend", [&] {
+                backend_.reset();
+                return true;
+            });
+        }
+    }
+
+    Scene scene_;
+    Inbox inbox_; // outlives the backend, whose input hands it messages
+    std::optional<RtMidiBackend> backend_;
+};
+
+// The simulator's port names are longer than the link's 31 characters, to see them cut.
+class RtMidiBackendWithLongNames : public RtMidiBackendOnJack {
+protected:
+    RtMidiBackendWithLongNames()
+        : RtMidiBackendOnJack({"--port-name", "Quorvane Board Simulator Number 1"}) {}
+};
+
+TEST_F(RtMidiBackendWithLongNames, ListsOtherProgramsPortsButNeverItsOwn) {
+    ASSERT_GT(scene_.simulator.in.size(), kPortNameMaxLength);
+    EXPECT_EQ(backend_->apiName(), "jack");
+
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    // JACK itself shows the backend's two ports...
+    const auto all = scene_.server.allMidiPorts();
+    const auto ownPort = [](const std::string& name) {
+        return name.rfind("Quorvane Test", 0) == 0;
+    };
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), ownPort), 2) << ::testing::PrintToString(all);
+
+    // ...the backend's listings do not, while they do show the simulator's, cut to length.
+    for (const PortListing& listing : {backend_->listOutputPorts(), backend_->listInputPorts()}) {
+        EXPECT_EQ(listing.count, listing.names.size());
+        EXPECT_EQ(std::count_if(listing.names.begin(), listing.names.end(), ownPort), 0)
+            << ::testing::PrintToString(listing.names);
+        for (const std::string& name : listing.names) {
+            EXPECT_LE(name.size(), kPortNameMaxLength) << name;
+        }
+    }
+    EXPECT_TRUE(IndexOf(backend_->listOutputPorts(), scene_.simulator.in));
+    EXPECT_TRUE(IndexOf(backend_->listInputPorts(), scene_.simulator.out));
+
+    // The cut names still lead to the right ports: the board answers.
+    ASSERT_TRUE(backend_->sendSysEx(kIdentityRequest));
+    EXPECT_TRUE(inbox_.waitFor(kIdentityReplyStart, 2s));
+}
+
+TEST_F(RtMidiBackendOnJack, RefusesWhatTheServiceWouldDropAndPassesTheLargestSysEx) {
+    EXPECT_FALSE(backend_->sendSysEx(kIdentityRequest)) << "nothing is open yet";
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+
+    const std::vector<std::vector<std::uint8_t>> refusedSysEx{
+        {},
+        {0xF0},
+        {0x7E, 0x7F, 0x06, 0x01, 0xF7},
+        {0xF0, 0x7E, 0x7F, 0x06, 0x01},
+        FillerSysEx(rtmidi::JackSendBudget::kLargestMessage + 1),
+    };
+    for (const auto& message : refusedSysEx) {
+        EXPECT_FALSE(backend_->sendSysEx(message)) << message.size() << " bytes";
+    }
+    const std::vector<std::vector<std::uint8_t>> refusedShort{
+        {}, {0x40, 0x01}, {0xB0, 0x01, 0x02, 0x03}, {0xF0, 0x01}, {0xF7}};
+    for (const auto& message : refusedShort) {
+        EXPECT_FALSE(backend_->sendShortMessage(message)) << ::testing::PrintToString(message);
+    }
+
+    // The largest SysEx message that JACK carries arrives whole.
+    const auto largest = FillerSysEx(rtmidi::JackSendBudget::kLargestMessage);
+    ASSERT_TRUE(backend_->sendSysEx(largest));
+    const auto line = scene_.simulator.process().waitForLine(
+        [](const std::string& text) { return text.rfind("in: F0 7D 00", 0) == 0; }, 5s);
+    ASSERT_TRUE(line);
+    EXPECT_EQ((line->size() - 3) / 3, largest.size()); // "in: " and "XX " per byte
+    EXPECT_TRUE(line->ends_with("55 F7"));
+
+    EXPECT_TRUE(backend_->sendShortMessage(std::vector<std::uint8_t>{0xB0, 0x07, 0x64}));
+    EXPECT_TRUE(scene_.simulator.process().waitForLine(
+        [](const std::string& text) { return text == "in: B0 07 64"; }, 5s));
+}
+
+TEST_F(RtMidiBackendOnJack, SendsFailFastOnceTheServerHasDiedAndNoPortsAreListed) {
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    scene_.server.stop();
+
+    // More than RtMidi's ring holds, so that a send that reached RtMidi would spin forever.
+    const auto message = FillerSysEx(2000);
+    WithinHangBound("sending to a dead server", [&] {
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_FALSE(backend_->sendSysEx(message));
+            EXPECT_FALSE(backend_->sendShortMessage(std::vector<std::uint8_t>{0x90, 0x3C, 0x40}));
+        }
+        return true;
+    });
+    WithinHangBound("closing on a dead server", [&] {
+        backend_->closeOutput();
+        return true;
+    });
+    CloseInput(*backend_);
+    const auto outputs =
+        WithinHangBound("listing on a dead server", [&] { return backend_->listOutputPorts(); });
+    const auto inputs = backend_->listInputPorts();
+    EXPECT_EQ(outputs.count, 0u);
+    EXPECT_EQ(inputs.count, 0u);
+    EXPECT_FALSE(backend_->openOutput(0));
+}
+
+TEST_F(RtMidiBackendOnJack, SendsFailOnceTheDeviceHasGone) {
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    ASSERT_TRUE(backend_->sendSysEx(kIdentityRequest));
+    ASSERT_TRUE(inbox_.waitFor(kIdentityReplyStart, 2s));
+
+    scene_.simulator.stop();
+    EXPECT_FALSE(backend_->sendSysEx(kIdentityRequest));
+    EXPECT_FALSE(backend_->sendShortMessage(std::vector<std::uint8_t>{0x90, 0x3C, 0x40}));
+}
+
+TEST_F(RtMidiBackendOnJack, SendsFailInsteadOfBlockingWhileTheServerIsFrozen) {
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    scene_.server.freeze();
+
+    // Nothing drains RtMidi's ring now: the backend must refuse before the ring is full.
+    const auto message = FillerSysEx(2000);
+    const bool refused = WithinHangBound("sending to a frozen server", [&] {
+        for (int i = 0; i < 20; ++i) {
+            if (!backend_->sendSysEx(message)) {
+                return true;
+            }
+        }
+        return false;
+    });
+    EXPECT_TRUE(refused);
+
+    // Once the server runs again, so does the link to the board.
+    scene_.server.thaw();
+    inbox_.clear();
+    const bool answered = WithinHangBound("sending after the server resumed", [&] {
+        const auto giveUpAt = Clock::now() + 5s;
+        while (Clock::now() < giveUpAt) {
+            if (backend_->sendSysEx(kIdentityRequest) &&
+                inbox_.waitFor(kIdentityReplyStart, 200ms)) {
+                return true;
+            }
+        }
+        return false;
+    });
+    EXPECT_TRUE(answered);
+}
+
+// Opening hands the ports back only when they carry messages: a request sent at once is
+// answered every time. Small and large periods, since the wait is counted in cycles. A round in
+// which the server reported an xrun may lose its message to the late client (JACK drops what it
+// was to receive; a loaded machine or a sanitizer makes these common at small periods): such a
+// round says nothing about the backend and is not counted.
+class FirstMessageAfterOpening : public ::testing::TestWithParam<int> {};
+
+TEST_P(FirstMessageAfterOpening, IsNeverLost) {
+    Scene scene({"--no-wire-time", "--processing-us", "0"}, GetParam());
+    std::string failure;
+    ASSERT_TRUE(scene.start(failure)) << failure;
+    const XrunCounter xruns;
+    ASSERT_TRUE(xruns.connected());
+    Inbox inbox;
+    RtMidiBackend backend("Quorvane Test");
+
+    constexpr int kRounds = 50;
+    int lost = 0;
+    int disturbed = 0;
+    std::vector<Clock::duration> roundTrips;
+    for (int round = 0; round < kRounds; ++round) {
+        inbox.clear();
+        const int xrunsBefore = xruns.count();
+        ASSERT_TRUE(OpenToSimulator(backend, scene, inbox)) << "round " << round;
+        const auto sent = Clock::now();
+        ASSERT_TRUE(backend.sendSysEx(kIdentityRequest));
+        if (inbox.waitFor(kIdentityReplyStart, 2s)) {
+            roundTrips.push_back(Clock::now() - sent);
+        } else if (xruns.count() != xrunsBefore) {
+            ++disturbed;
+        } else {
+            ++lost;
+        }
+        backend.closeOutput();
+        CloseInput(backend);
+    }
+    EXPECT_EQ(lost, 0);
+    RecordProperty("rounds_lost_to_xruns", std::to_string(disturbed));
+    if (!roundTrips.empty()) {
+        std::sort(roundTrips.begin(), roundTrips.end());
+        const auto median = std::chrono::duration_cast<std::chrono::microseconds>(
+            roundTrips[roundTrips.size() / 2]);
+        RecordProperty("median_round_trip_us", std::to_string(median.count()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, FirstMessageAfterOpening, ::testing::Values(64, 256),
+                         [](const auto& info) { return "Frames" + std::to_string(info.param); });
+
+} // namespace
+} // namespace quorvane::e2e

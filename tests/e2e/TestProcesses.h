@@ -1,0 +1,154 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+struct _jack_client;
+
+namespace quorvane::e2e {
+
+using namespace std::chrono_literals;
+
+// A program started by a test. It receives SIGTERM when the test process dies, and the
+// destructor stops it (SIGTERM, then SIGKILL if it lingers), so nothing outlives a test.
+// Standard output is captured line by line when asked for; everything else goes to `logPath`.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, bool captureOutput,
+                 const std::string& logPath);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    bool running();
+    void signal(int number);
+    // Sends `number` and waits for the exit; SIGKILL after `limit`. True when it exited in time.
+    bool stop(int number = 15, std::chrono::milliseconds limit = 10s);
+
+    // Waits until a line of standard output satisfies `match`; the line, or empty on timeout
+    // or when the program has ended without one.
+    std::optional<std::string> waitForLine(const std::function<bool(const std::string&)>& match,
+                                           std::chrono::milliseconds limit);
+    std::vector<std::string> lines() const;
+
+private:
+    void readOutput(int fd);
+    bool reap(std::chrono::milliseconds limit);
+
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+    bool outputClosed_ = false;
+};
+
+// A JACK server of its own for one test: the dummy driver, no realtime, a unique name. The
+// test process's JACK_DEFAULT_SERVER names it, so every client the test creates, and every
+// program it starts, uses it.
+class PrivateJackServer {
+public:
+    explicit PrivateJackServer(int periodFrames = 256);
+    ~PrivateJackServer();
+
+    const std::string& name() const { return name_; }
+    int periodFrames() const { return periodFrames_; }
+    // Starts the server and waits until a client can connect; false (with the server's log in
+    // `failure`) when it does not come up.
+    bool start(std::string& failure);
+    // SIGTERM and wait: the way the server dies in the tests.
+    void stop();
+    void freeze();
+    void thaw();
+    // Full names of every MIDI port of the server, as JACK itself lists them.
+    std::vector<std::string> allMidiPorts() const;
+
+private:
+    // A server of a name used before, to free what that one left behind.
+    explicit PrivateJackServer(std::string name);
+    bool launch(std::string& failure);
+    void removeLeftoverSemaphores() const;
+
+    std::string name_;
+    int periodFrames_;
+    std::string logPath_;
+    std::optional<ChildProcess> process_;
+};
+
+// Counts the xruns that the server of the environment reports: cycles in which a client did not
+// finish in time, which loses what that client was to send or receive.
+class XrunCounter {
+public:
+    XrunCounter();
+    ~XrunCounter();
+    XrunCounter(const XrunCounter&) = delete;
+    XrunCounter& operator=(const XrunCounter&) = delete;
+
+    bool connected() const { return client_ != nullptr; }
+    int count() const { return xruns_.load(); }
+
+private:
+    ::_jack_client* client_ = nullptr;
+    std::atomic<int> xruns_{0};
+};
+
+// The simulator program on the private server. `in` is the port it receives on (the editor's
+// output), `out` the one it sends on (the editor's input).
+class SimulatorProgram {
+public:
+    explicit SimulatorProgram(std::vector<std::string> options = {});
+
+    // Starts it and waits for its "ready" line; false with the reason in `failure`.
+    bool start(std::string& failure);
+    void stop();
+    bool running() { return process_ && process_->running(); }
+    ChildProcess& process() { return *process_; }
+
+    std::string api;
+    std::string in;
+    std::string out;
+
+private:
+    std::vector<std::string> options_;
+    std::string logPath_;
+    std::optional<ChildProcess> process_;
+};
+
+// Stops every program the tests started and ends the test process with a failure: used when a
+// call under test does not return, so that a hang shows as a failure instead of a stuck run.
+[[noreturn]] void FailHung(const std::string& what);
+
+// Runs `call` on a thread of its own and returns its result; fails the run if it has not
+// returned after `limit`. Only for "does not hang" bounds, which are generous.
+template <typename Call>
+auto WithinHangBound(const std::string& what, Call&& call, std::chrono::milliseconds limit = 15s) {
+    using Result = decltype(call());
+    std::packaged_task<Result()> task(std::forward<Call>(call));
+    auto result = task.get_future();
+    std::thread runner(std::move(task));
+    if (result.wait_for(limit) != std::future_status::ready) {
+        runner.detach();
+        FailHung(what);
+    }
+    runner.join();
+    return result.get();
+}
+
+// The port names as the link shows them.
+std::string ListedName(const std::string& name);
+
+// A directory for the logs of this test run's programs.
+std::string LogDirectory();
+
+} // namespace quorvane::e2e
