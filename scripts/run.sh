@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the Quorvane programs and runs them.
 #
-# For now this starts the board simulator, quorvane-board-sim, in the
-# foreground; arguments are passed on to it. It opens virtual MIDI ports on
-# ALSA, or on JACK when the ALSA sequencer (/dev/snd/seq) is missing; in that
-# case a private JACK dummy server is started first and stopped on exit.
+# Starts the editor, quorvane-editor. Unless a MIDI interface is attached, the
+# board simulator, quorvane-board-sim, runs beside it on virtual MIDI ports
+# ("Quorvane Board Sim In/Out"); arguments are passed on to the simulator.
+# The programs use ALSA, or JACK when the ALSA sequencer (/dev/snd/seq) is
+# missing; in that case a private JACK dummy server is started first. The
+# simulator and the server stop when the editor closes.
 #
 # Environment:
-#   QUORVANE_PRESET    CMake configure/build preset (default: release)
-#   QUORVANE_NO_CCACHE set to 1 to build without ccache
+#   QUORVANE_PRESET     CMake configure/build preset (default: release)
+#   QUORVANE_NO_CCACHE  set to 1 to build without ccache
+#   QUORVANE_SIMULATOR  1: always start the simulator; 0: never
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 preset="${QUORVANE_PRESET:-release}"
 build_dir="$repo/build/$preset"
 sim_target=quorvane-board-sim
+editor_target=quorvane-editor
 
 work_dir=""     # temporary files of this run (JACK log)
 jack_pid=""     # private JACK server, when one was started
@@ -138,16 +142,46 @@ run_foreground() {
     return "$status"
 }
 
+# A hardware MIDI interface shows as a raw MIDI device; with one attached, a
+# real board may be there and the simulator stays off unless asked for.
+want_simulator() {
+    case "${QUORVANE_SIMULATOR:-}" in
+    1) return 0 ;;
+    0) return 1 ;;
+    esac
+    ! compgen -G '/dev/snd/midiC*' >/dev/null
+}
+
+# Starts the simulator and waits until it reports its ports open.
+start_simulator() {
+    local sim output i
+    sim="$(program_path "$sim_target")"
+    [[ -n "$work_dir" ]] || work_dir="$(mktemp -d -t quorvane-run.XXXXXX)"
+    output="$work_dir/simulator.out"
+    log "starting $sim_target $*"
+    "$sim" "$@" </dev/null >"$output" &
+    bg_pids+=("$!")
+    for ((i = 0; i < 1000; i++)); do # up to about 10 s
+        if grep -q '^ready' "$output"; then
+            log "simulator $(head -n 1 "$output")"
+            return 0
+        fi
+        kill -0 "${bg_pids[-1]}" 2>/dev/null || die "$sim_target exited during start-up"
+        sleep 0.01
+    done
+    die "$sim_target did not open its ports within 10 s"
+}
+
 main() {
     bash "$repo/scripts/install-deps.sh"
-    build_targets "$sim_target"
+    build_targets "$sim_target" "$editor_target"
+    [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] ||
+        die "the editor needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY)"
     ensure_midi_service
-    # When the editor exists: build it too, start the simulator with
-    # start_background unless a board is attached, and run the editor here.
-    local sim
-    sim="$(program_path "$sim_target")"
-    log "starting $sim_target $*"
-    run_foreground "$sim" "$@"
+    if want_simulator; then
+        start_simulator "$@"
+    fi
+    run_foreground "$(program_path "$editor_target")"
 }
 
 main "$@"

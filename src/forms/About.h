@@ -19,7 +19,7 @@ public:
     explicit TAboutForm(QWidget* owner);
     ~TAboutForm() override;
 
-public slots:
+public Q_SLOTS:
     void OKClick();
 
 protected:

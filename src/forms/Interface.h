@@ -25,7 +25,7 @@ public:
     QString selectedInputName() const;
     QString selectedOutputName() const;
 
-public slots:
+public Q_SLOTS:
     void FormShow();
     void btnOKClick();
 

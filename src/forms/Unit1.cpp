@@ -2,7 +2,11 @@
 
 #include "About.h"
 #include "Interface.h"
+#include "MessageBoxes.h"
 #include "ProgressForm.h"
+#include "ui_CvDacPage.h"
+#include "ui_FirmwarePage.h"
+#include "ui_SequencerPage.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
@@ -12,17 +16,37 @@
 namespace quorvane {
 
 TForm1::TForm1(const EditorEnvironment& environment)
-    : ui_(std::make_unique<Ui::TForm1>()), dialogs_(environment.dialogs), environment_(environment),
+    : ui_(std::make_unique<Ui::TForm1>()), sequencerUi_(std::make_unique<Ui::SequencerPage>()),
+      cvUi_(std::make_unique<Ui::CvDacPage>()), firmwareUi_(std::make_unique<Ui::FirmwarePage>()),
+      dialogs_(environment.dialogs), environment_(environment),
       link_(environment.backend, DeviceSettings_) {
     ui_->setupUi(this);
+    SetUpPages();
     SetUpWindow();
     SetUpStatusBar();
     ConnectMenus();
     ConnectMainPage();
+    ConnectSequencerPage();
+    ConnectDacAssignments();
+    ConnectLiveControls();
+    ConnectFirmwarePage();
+    // Every control exists from here on.
+    InstallLiveControlHooks();
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // Out before the controls go, so that the hooks never see their tear-down.
+    RemoveLiveControlHooks();
+}
+
+// Each of the other three pages has a form description of its own, laid onto its tab.
+void TForm1::SetUpPages() {
+    sequencerUi_->setupUi(ui_->TabSequence);
+    cvUi_->setupUi(ui_->TabCV);
+    firmwareUi_->setupUi(ui_->TabFirmware);
+    ColourCvPage();
+}
 
 void TForm1::attachForms(TInterfaceForm& interfaceForm, TAboutForm& aboutForm,
                          TfrmProgress& progressForm) {
@@ -32,7 +56,9 @@ void TForm1::attachForms(TInterfaceForm& interfaceForm, TAboutForm& aboutForm,
 }
 
 void TForm1::SetUpWindow() {
-    // Tahoma where it is installed, otherwise the nearest sans-serif face.
+    // Tahoma where it is installed, otherwise a face of similar width (the page texts are laid
+    // out for it), else the nearest sans-serif face.
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"));
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
@@ -99,6 +125,11 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // An upload in progress walks the firmware image that closing would free.
+    if (uploading_) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
@@ -128,6 +159,10 @@ void TForm1::SetStatus(int panel, const QString& text) {
 
 void TForm1::ShowBox(const QString& text, const QString& caption) {
     dialogs_.showMessage(this, {text, caption});
+}
+
+void TForm1::ShowMessage(const Message& message) {
+    dialogs_.showMessage(this, ToBox(message));
 }
 
 } // namespace quorvane

@@ -5,20 +5,30 @@
 #include "WorkingFolders.h"
 #include "firmware/FirmwareImage.h"
 #include "link/MidiLink.h"
+#include "sequences/SequenceSlot.h"
 #include "settings/DeviceSettings.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLabel;
+class QLineEdit;
+class QProgressBar;
 
 namespace Ui {
 class TForm1;
-}
+class SequencerPage;
+class CvDacPage;
+class FirmwarePage;
+} // namespace Ui
 
 namespace quorvane {
 
+struct Message;
+struct DacAssignments;
 class TAboutForm;
 class TInterfaceForm;
 class TfrmProgress;
@@ -42,7 +52,11 @@ public:
                      TfrmProgress& progressForm);
 
     Ui::TForm1& ui() { return *ui_; }
+    Ui::SequencerPage& sequencerUi() { return *sequencerUi_; }
+    Ui::CvDacPage& cvUi() { return *cvUi_; }
+    Ui::FirmwarePage& firmwareUi() { return *firmwareUi_; }
     DeviceSettings& deviceSettings() { return DeviceSettings_; }
+    SequenceSlots& sequenceSlots() { return sequenceSlots_; }
     MidiLink& link() { return link_; }
     FirmwareImage& firmwareImage() { return firmwareImage_; }
     const WorkingFolders& workingFolders() const { return folders_; }
@@ -58,7 +72,7 @@ public:
 
     void ShowSettings();
 
-public slots:
+public Q_SLOTS:
     // Shell and menus.
     void mnuExitClick();
     void mnuAboutClick();
@@ -91,31 +105,107 @@ public slots:
     void btnSetEESettingsClick();
     void btnSaveSettingsClick();
     void btnLoadSettingsClick();
+    // Sequencer page.
+    void btnLoadSeq1Click();
+    void btnLoadSeq2Click();
+    void btnSaveSeq1Click();
+    void btnSaveSeq2Click();
+    void btnGetSeq1Click();
+    void btnGetSeq2Click();
+    void btnSetSeq1Click();
+    void btnSetSeq2Click();
+    // CV/DAC page: the DAC assignments...
+    void btnGetDacSettingsClick();
+    void btnSetDacSettingsClick();
+    // ...the live controls and the key test.
+    void tbarPitchWheelChange();
+    void tbarModWheelChange();
+    void tbarLFO2SpeedChange();
+    void tbarLFO2WaveChange();
+    void tbarLFO2QuantChange();
+    void cboxLFO2KeySyncClick();
+    void tbarManual1Change();
+    void tbarManual2Change();
+    void tbarVelocityRangeChange();
+    void cboxVelocityInvertClick();
+    void btnKeyTestMouseDown();
+    void btnKeyTestMouseUp();
+    void tbarNoteNumberChange();
+    void tbarNoteVelocityChange();
+    // Firmware page.
+    void btnLoadFirmwareClick();
+    void btnWriteFirmareClick();
+    void btnLaunchBootloaderClick();
+    void btnFactoryResetClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Sees the pitch wheel's and the test key's events before they do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Keeps the window from taking input while an upload lets window events run, so that
+    // nothing frees or replaces the image it walks and no second upload starts.
+    class UploadInputRefusal {
+    public:
+        explicit UploadInputRefusal(TForm1& form);
+        ~UploadInputRefusal();
+        UploadInputRefusal(const UploadInputRefusal&) = delete;
+        UploadInputRefusal& operator=(const UploadInputRefusal&) = delete;
+
+    private:
+        TForm1& form_;
+        QPointer<QWidget> focused_; // gets the focus back, which disabling takes away
+        QList<QAction*> disabledActions_;
+    };
+
+    void SetUpPages();
     void SetUpWindow();
     void SetUpStatusBar();
     void ConnectMainPage();
+    void ConnectSequencerPage();
+    void ConnectDacAssignments();
+    void ConnectLiveControls();
+    void ConnectFirmwarePage();
+    void ColourCvPage();
+    void InstallLiveControlHooks();
+    void RemoveLiveControlHooks();
+    void PitchWheelWindowProc(const QEvent& event);
     void ConnectMenus();
     void FormCreate();
     void FormClose();
 
     void ShowBox(const QString& text, const QString& caption);
+    void ShowMessage(const Message& message);
+    bool ConfirmOverwrite(const QString& fileName);
     bool RequireOpenLink();
     void SetStatus(int panel, const QString& text);
     void ShowClosedState();
     void OpenHelpDocument(const QString& documentName);
 
+    void LoadSequence(SlotNumber slot, FileDialog& dialog, QLineEdit* name, QProgressBar* gauge);
+    void SaveSequence(SlotNumber slot, FileDialog& dialog, QLineEdit* name);
+    void ReadSequenceFromBoard(SlotNumber slot, QLineEdit* name, QProgressBar* gauge);
+    void WriteSequenceToBoard(SlotNumber slot);
+
+    void ShowDacAssignments();
+    DacAssignments DacAssignmentsOnPage() const;
+
+    bool SendLiveValue(const std::function<std::uint8_t()>& send);
+    bool SendController(std::uint8_t controller, int value);
+
     std::unique_ptr<Ui::TForm1> ui_;
+    std::unique_ptr<Ui::SequencerPage> sequencerUi_;
+    std::unique_ptr<Ui::CvDacPage> cvUi_;
+    std::unique_ptr<Ui::FirmwarePage> firmwareUi_;
     UserDialogs& dialogs_;
     const EditorEnvironment environment_;
     DeviceSettings DeviceSettings_;
     MidiLink link_;
     FirmwareImage firmwareImage_;
+    SequenceSlots sequenceSlots_;
+    bool uploading_ = false;
     WorkingFolders folders_;
     std::array<QLabel*, 3> statusPanels_{};
     bool centred_ = false;

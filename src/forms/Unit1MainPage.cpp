@@ -1,10 +1,9 @@
 // The main settings page: every control mirrors one field of the settings record, and every
 // handler writes its field at once.
+#include "DefaultButton.h"
 #include "Unit1.h"
 #include "ui_Unit1.h"
 
-#include <QApplication>
-#include <QShortcut>
 #include <QSignalBlocker>
 
 namespace quorvane {
@@ -71,17 +70,7 @@ void TForm1::ConnectMainPage() {
     connect(ui.btnLoadSettings, &QPushButton::clicked, this, &TForm1::btnLoadSettingsClick);
     connect(ui.btnSaveSettings, &QPushButton::clicked, this, &TForm1::btnSaveSettingsClick);
 
-    // "Write to Halvorn" is the page's default button: Enter activates it unless another push
-    // button has the focus, which then takes the press itself.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
-        auto* shortcut =
-            new QShortcut(key, ui.TabMain, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this] {
-            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-            const bool onPage = focused != nullptr && ui_->TabMain->isAncestorOf(focused);
-            (onPage ? focused : ui_->btnSetEESettings)->click();
-        });
-    }
+    MakeDefaultButton(ui.TabMain, ui.btnSetEESettings);
 }
 
 void TForm1::ShowSettings() {
@@ -110,6 +99,7 @@ void TForm1::ShowSettings() {
     if (s.NotePriority < priorities.size()) {
         priorities[s.NotePriority]->setChecked(true);
     }
+    ShowDacAssignments();
 }
 
 void TForm1::btnMidiChannelUpClick() {

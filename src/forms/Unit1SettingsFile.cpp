@@ -1,4 +1,5 @@
-// The page's buttons that save the main settings to a settings file and load them back.
+// The page's buttons that save the main settings to a settings file and load them back, and
+// the overwrite question that every save asks.
 #include "BusyCursor.h"
 #include "ErrorBox.h"
 #include "Unit1.h"
@@ -8,18 +9,23 @@
 
 namespace quorvane {
 
+bool TForm1::ConfirmOverwrite(const QString& fileName) {
+    if (!QFileInfo::exists(fileName)) {
+        return true;
+    }
+    const BoxRequest question{QStringLiteral("File already exists. Overwrite?"),
+                              QStringLiteral("Confirm Overwrite"), QMessageBox::Warning,
+                              QMessageBox::Ok | QMessageBox::Cancel};
+    return dialogs_.showMessage(this, question) == QMessageBox::Ok;
+}
+
 void TForm1::btnSaveSettingsClick() {
     const std::optional<QString> fileName = SaveSettingsDialog.execute(this, dialogs_);
     if (!fileName) {
         return;
     }
-    if (QFileInfo::exists(*fileName)) {
-        const BoxRequest question{QStringLiteral("File already exists. Overwrite?"),
-                                  QStringLiteral("Confirm Overwrite"), QMessageBox::Warning,
-                                  QMessageBox::Ok | QMessageBox::Cancel};
-        if (dialogs_.showMessage(this, question) != QMessageBox::Ok) {
-            return;
-        }
+    if (!ConfirmOverwrite(*fileName)) {
+        return;
     }
     std::optional<Message> failure;
     {

@@ -31,7 +31,7 @@ LoopbackPorts NoPorts() {
 class ConnectionTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void dialogListsPortsWithTheFirstSelected() {
         EditorHarness editor({},
                              {PortListing{2, {"Out A", "Out B"}}, PortListing{2, {"In A", ""}}});

@@ -5,6 +5,10 @@
 #include "LoopbackBackend.h"
 #include "QuorvaneApplication.h"
 #include "ScriptedDialogs.h"
+#include "ui_CvDacPage.h"
+#include "ui_FirmwarePage.h"
+#include "ui_ProgressForm.h"
+#include "ui_SequencerPage.h"
 #include "ui_Unit1.h"
 
 #include <QTemporaryDir>
@@ -23,8 +27,12 @@ public:
 
     TForm1& form() { return forms_->Form1; }
     Ui::TForm1& ui() { return form().ui(); }
+    Ui::SequencerPage& sequencer() { return form().sequencerUi(); }
+    Ui::CvDacPage& cv() { return form().cvUi(); }
+    Ui::FirmwarePage& firmware() { return form().firmwareUi(); }
     TInterfaceForm& interfaceForm() { return forms_->InterfaceForm; }
     TAboutForm& aboutForm() { return forms_->AboutForm; }
+    TfrmProgress& progressForm() { return forms_->frmProgress; }
 
     // Opens the link through the MIDI menu with the first ports; the board's traffic so far is
     // forgotten afterwards.

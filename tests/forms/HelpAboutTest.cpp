@@ -11,7 +11,7 @@ using namespace quorvane::testing;
 class HelpAboutTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void manualsOpenFromTheProgramFolder_data() {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("document");

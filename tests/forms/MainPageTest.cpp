@@ -36,7 +36,7 @@ const QStringList kDefaultRadios{"rbArpEndNotesOnce",    "rbArpGateTime100", "rb
 class MainPageTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void controlsCarryTheirCaptions() {
         EditorHarness editor;
         struct Caption {

@@ -26,7 +26,7 @@ void Save(QWidget& widget, const QString& name) {
 class ScreenshotTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase() { QVERIFY(QDir().mkpath(ScreenshotFolder())); }
 
     void pagesOfTheConnectedEditor() {
@@ -34,6 +34,9 @@ private slots:
         editor.form().show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor.form()));
         editor.connect();
+        // The sequencer page with both sequences fetched from the board.
+        QTest::mouseClick(editor.sequencer().btnGetSeq1, Qt::LeftButton);
+        QTest::mouseClick(editor.sequencer().btnGetSeq2, Qt::LeftButton);
         const char* names[] = {"page-main", "page-sequencer", "page-cv-dac", "page-firmware"};
         for (int page = 0; page < 4; ++page) {
             editor.ui().PageControl1->setCurrentIndex(page);

@@ -33,7 +33,7 @@ const BoxRequest kOverwrite{"File already exists. Overwrite?", "Confirm Overwrit
 class SettingsFileButtonsTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void saveWritesANewFileWithoutAsking() {
         EditorHarness editor;
         const QString path = editor.form().workingFolders().SettingsFolder + "/new.ini";

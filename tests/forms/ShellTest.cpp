@@ -41,7 +41,7 @@ QStringList MenuCaptions(QMenu* menu) {
 class ShellTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void windowFrameAndPages() {
         EditorHarness editor;
         TForm1& form = editor.form();

@@ -1,5 +1,6 @@
 // Reading the main settings from the board and writing them to it.
 #include "EditorHarness.h"
+#include "ParameterRequests.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -8,21 +9,6 @@ namespace {
 
 const std::vector<std::uint8_t> kAllParameters{2, 3, 4, 5, 6, 7, 8, 9, 10, 17};
 const std::vector<std::uint8_t> kBeforeNotePriority{2, 3, 4, 5, 6, 7, 8, 9, 10};
-
-Bytes ReadRequest(std::uint8_t parameter) {
-    return {0xF0, 0x7D, 0x23, 0x21, parameter, 0xF7};
-}
-
-Bytes WriteRequest(std::uint8_t parameter, std::uint8_t value) {
-    return {0xF0,
-            0x7D,
-            0x23,
-            0x22,
-            parameter,
-            static_cast<std::uint8_t>(value >> 4),
-            static_cast<std::uint8_t>(value & 0x0F),
-            0xF7};
-}
 
 std::vector<Bytes> ReadRequests(const std::vector<std::uint8_t>& parameters) {
     std::vector<Bytes> requests;
@@ -72,7 +58,7 @@ const BoxRequest kReadFailed{"One or more values not read.", "Error!"};
 class TransferTest : public QObject {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void withoutLinkNothingIsSent() {
         EditorHarness editor;
         QTest::mouseClick(editor.ui().btnGetEESettings, Qt::LeftButton);
