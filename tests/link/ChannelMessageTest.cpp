@@ -13,6 +13,11 @@ struct ChannelCase {
     Bytes expected;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ChannelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ChannelMessages : public ScriptedLinkTest,
                         public ::testing::WithParamInterface<ChannelCase> {};
 

@@ -21,6 +21,11 @@ struct ReadCase {
     std::uint8_t value; // the caller's byte afterwards; it starts at 0xEE
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ParameterRead : public ScriptedLinkTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ParameterRead, JudgesTheReply) {
@@ -73,6 +78,11 @@ struct AcknowledgementCase {
     std::vector<Bytes> answer;
     int result;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const AcknowledgementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Acknowledgements : public ScriptedLinkTest,
                          public ::testing::WithParamInterface<AcknowledgementCase> {};

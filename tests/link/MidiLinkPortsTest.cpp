@@ -26,6 +26,11 @@ struct ListingCase {
     std::size_t inputEntriesFilled;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ListingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EnumerateMidiPorts : public ::testing::TestWithParam<ListingCase> {};
 
 TEST_P(EnumerateMidiPorts, FillsTableFromListing) {
@@ -103,6 +108,11 @@ struct OpenCase {
     int selectedOutput;
     int result;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OpenMidi : public ::testing::TestWithParam<OpenCase> {};
 

@@ -62,6 +62,11 @@ struct LatenessCase {
     int result;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const LatenessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReplyTiming : public ScriptedLinkTest, public ::testing::WithParamInterface<LatenessCase> {};
 
 // The message leaves after 10 ms; the reply must be complete within the 100 ms grace after
