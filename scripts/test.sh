@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests the CMake
-# workflow presets debug, asan-ubsan and tsan in turn (or only those named as
-# arguments, e.g. `scripts/test.sh debug`). Stops at the first failure.
+# workflow presets debug, asan-ubsan and tsan in turn, runs each fuzz target
+# for a minute and checks the Debian package. Naming presets as arguments
+# (e.g. `scripts/test.sh debug`) runs only those workflows. Stops at the
+# first failure.
 #
 # Environment:
 #   QUORVANE_NO_CCACHE set to 1 to build without ccache
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+full_run=true
 if (($# > 0)); then
     presets=("$@")
+    full_run=false
 else
     presets=(debug asan-ubsan tsan)
 fi
@@ -90,4 +94,10 @@ for preset in "${presets[@]}"; do
     log "=== workflow preset $preset passed in $((SECONDS - start)) s"
 done
 log "all workflow presets passed: ${presets[*]}"
-scripts/check-package.sh
+if [[ "$full_run" == true ]]; then
+    log "=== fuzz smoke: each target for 60 s"
+    "$repo/scripts/fuzz.sh" 60
+    log "=== Debian package check"
+    "$repo/scripts/check-package.sh"
+fi
+log "all passed"

@@ -14,6 +14,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+FileOperations g_realOperations;
+thread_local FileOperations* g_operations = &g_realOperations;
+
 // A symbolic link is followed, so that the file it names is replaced and the link stays.
 std::optional<fs::path> ResolveTarget(const std::string& fileName) {
     fs::path target = fileName;
@@ -34,7 +37,8 @@ int CreateSibling(const fs::path& target, std::string& siblingName) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         siblingName = target.string() + ".tmp" + std::to_string(getpid()) + "-" +
                       std::to_string(serial.fetch_add(1));
-        const int fd = open(siblingName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd =
+            g_operations->Open(siblingName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -44,11 +48,12 @@ int CreateSibling(const fs::path& target, std::string& siblingName) {
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        const ssize_t written = g_operations->Write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        // A call that takes nothing would take nothing the next time either.
+        if (written <= 0) {
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -60,10 +65,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 // not change the outcome.
 void SyncDirectory(const fs::path& target) {
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = g_operations->Open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd >= 0) {
-        fsync(fd);
-        close(fd);
+        g_operations->Sync(fd);
+        g_operations->Close(fd);
     }
 }
 
@@ -85,16 +90,52 @@ bool WriteFileAtomically(const std::string& fileName, std::string_view bytes) {
     if (fd < 0) {
         return false;
     }
-    bool ok = (!exists || fchmod(fd, existing.st_mode & 07777) == 0) && WriteAll(fd, bytes) &&
-              fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(siblingName.c_str(), target->c_str()) == 0;
+    bool ok = (!exists || g_operations->ChangeMode(fd, existing.st_mode & 07777) == 0) &&
+              WriteAll(fd, bytes) && g_operations->Sync(fd) == 0;
+    ok = g_operations->Close(fd) == 0 && ok;
+    ok = ok && g_operations->Rename(siblingName.c_str(), target->c_str()) == 0;
     if (!ok) {
-        unlink(siblingName.c_str());
+        g_operations->Unlink(siblingName.c_str());
         return false;
     }
     SyncDirectory(*target);
     return true;
+}
+
+int FileOperations::Open(const char* path, int flags, mode_t mode) {
+    return open(path, flags, mode);
+}
+
+ssize_t FileOperations::Write(int fd, const void* bytes, std::size_t count) {
+    return write(fd, bytes, count);
+}
+
+int FileOperations::ChangeMode(int fd, mode_t mode) {
+    return fchmod(fd, mode);
+}
+
+int FileOperations::Sync(int fd) {
+    return fsync(fd);
+}
+
+int FileOperations::Close(int fd) {
+    return close(fd);
+}
+
+int FileOperations::Rename(const char* from, const char* to) {
+    return rename(from, to);
+}
+
+int FileOperations::Unlink(const char* path) {
+    return unlink(path);
+}
+
+ScopedFileOperations::ScopedFileOperations(FileOperations& operations) : previous_(g_operations) {
+    g_operations = &operations;
+}
+
+ScopedFileOperations::~ScopedFileOperations() {
+    g_operations = previous_;
 }
 
 } // namespace quorvane

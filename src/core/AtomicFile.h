@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace quorvane {
 
@@ -10,5 +12,31 @@ namespace quorvane {
 // the target holds either its old content or the new one, never a part. An existing target
 // keeps its permissions. False when anything failed; the target is then as it was.
 bool WriteFileAtomically(const std::string& fileName, std::string_view bytes);
+
+// The system calls through which WriteFileAtomically works, the real ones by default. A test
+// puts its own in place to make any one of them fail.
+class FileOperations {
+public:
+    virtual ~FileOperations() = default;
+    virtual int Open(const char* path, int flags, mode_t mode);
+    virtual ssize_t Write(int fd, const void* bytes, std::size_t count);
+    virtual int ChangeMode(int fd, mode_t mode);
+    virtual int Sync(int fd);
+    virtual int Close(int fd);
+    virtual int Rename(const char* from, const char* to);
+    virtual int Unlink(const char* path);
+};
+
+// Puts `operations` in place of the real calls on the calling thread while it lives.
+class ScopedFileOperations {
+public:
+    explicit ScopedFileOperations(FileOperations& operations);
+    ~ScopedFileOperations();
+    ScopedFileOperations(const ScopedFileOperations&) = delete;
+    ScopedFileOperations& operator=(const ScopedFileOperations&) = delete;
+
+private:
+    FileOperations* previous_;
+};
 
 } // namespace quorvane

@@ -1,7 +1,5 @@
 #include "link/MidiLink.h"
 
-#include "link/WireTime.h"
-
 #include <algorithm>
 #include <thread>
 
@@ -122,7 +120,7 @@ int MidiLink::SysExTransaction(std::span<const std::uint8_t> message, std::size_
         return 0;
     }
     const auto grace = std::chrono::duration_cast<std::chrono::microseconds>(timing_.replyGrace) +
-                       DinWireTime(longestReply);
+                       WireTime(longestReply);
     return WaitForReply(grace) ? 0 : 1;
 }
 
@@ -135,7 +133,7 @@ bool MidiLink::SendSysExAndWait(std::span<const std::uint8_t> message,
     }
     std::this_thread::sleep_for(settle);
     // A message cannot leave a DIN port faster than its wire time, whatever the service says.
-    const auto leftNoEarlierThan = sendStart + DinWireTime(message.size());
+    const auto leftNoEarlierThan = sendStart + WireTime(message.size());
     const auto giveUpAt = leftNoEarlierThan + timing_.sendLimit;
     while (backend_.isSending() || Clock::now() < leftNoEarlierThan) {
         if (Clock::now() >= giveUpAt) {
@@ -147,6 +145,10 @@ bool MidiLink::SendSysExAndWait(std::span<const std::uint8_t> message,
             now < leftNoEarlierThan ? std::min(nextPoll, leftNoEarlierThan) : nextPoll);
     }
     return true;
+}
+
+std::chrono::microseconds MidiLink::WireTime(std::size_t bytes) const {
+    return timing_.byteTime * static_cast<long long>(bytes);
 }
 
 bool MidiLink::ReplyReturned() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/MidiBackend.h"
+#include "link/WireTime.h"
 #include "settings/DeviceSettings.h"
 
 #include <array>
@@ -43,6 +44,9 @@ struct LinkTiming {
     std::chrono::milliseconds poll{1};
     std::chrono::milliseconds replyGrace{100};
     std::chrono::milliseconds identityWait{100};
+    // Time one byte takes on the wire: no message has left, and no reply has arrived, sooner
+    // than its bytes take. Zero for services without a cable (fuzzing, say).
+    std::chrono::microseconds byteTime{kDinByteTime};
     // Bounds on waits that would otherwise be endless.
     std::chrono::milliseconds sendLimit{3000};
     std::chrono::milliseconds closeLimit{3000};
@@ -107,6 +111,7 @@ private:
     void DisarmReplyBuffer();
     void MidiInCallback(std::span<const std::uint8_t> message);
     bool WaitForReply(std::chrono::microseconds grace) const;
+    std::chrono::microseconds WireTime(std::size_t bytes) const;
     std::uint8_t SendChannelMessage(std::uint8_t statusBase, std::uint8_t data1,
                                     std::uint8_t data2);
 

@@ -1,0 +1,212 @@
+// The settings file: loading arbitrary bytes, and saving into an arbitrary existing file.
+//
+// Input: ten bytes that choose the settings to save, then the existing file's bytes.
+// Properties: a load gives every main setting within its range and leaves the DAC fields alone;
+// a save succeeds, changes nothing in the file but the first line of each of the ten keys in the
+// first "MAIN_SETTINGS" section (adding the section at the end when there is none), and loads
+// back as what was saved.
+
+#include "FuzzSupport.h"
+#include "settings/SettingsFile.h"
+
+#include <algorithm>
+#include <array>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <optional>
+#include <vector>
+
+namespace quorvane::fuzz {
+namespace {
+
+constexpr std::array<std::string_view, 10> kKeys{
+    "ClockStartMode",   "ArpEndNotes", "ArpGateTime",   "ArpDownMode", "SequenceTie",
+    "SequenceStopMode", "MidiChannel", "MidiClockRate", "MidiDelay",   "MidiNotePrioity"};
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The file's lines, each with its own line ending (the last one may have none).
+std::vector<std::string> Lines(std::string_view text) {
+    std::vector<std::string> lines;
+    while (!text.empty()) {
+        const auto newline = text.find('\n');
+        const auto length = newline == std::string_view::npos ? text.size() : newline + 1;
+        lines.emplace_back(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return lines;
+}
+
+std::string_view Content(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+    }
+    return line;
+}
+
+std::optional<std::string_view> SectionName(std::string_view line) {
+    const std::string_view trimmed = Trim(Content(line));
+    if (trimmed.empty() || trimmed.front() != '[') {
+        return std::nullopt;
+    }
+    const std::string_view inner = trimmed.substr(1);
+    return Trim(inner.substr(0, inner.find(']')));
+}
+
+std::optional<std::string_view> KeyName(std::string_view line) {
+    const std::string_view content = Content(line);
+    const auto equals = content.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return Trim(content.substr(0, equals));
+}
+
+// The lines with the first line of each of the ten keys in the first "MAIN_SETTINGS" section
+// taken out; `hadSection` tells whether there was such a section.
+std::vector<std::string> WithoutSettingsKeys(std::string_view text, bool& hadSection) {
+    std::vector<std::string> lines = Lines(text);
+    const auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        const auto name = SectionName(line);
+        return name && SameIgnoringCase(*name, kSettingsSection);
+    });
+    hadSection = header != lines.end();
+    if (!hadSection) {
+        return lines;
+    }
+    std::vector<std::string> kept(lines.begin(), header + 1);
+    std::array<bool, kKeys.size()> seen{};
+    auto line = header + 1;
+    for (; line != lines.end() && !SectionName(*line); ++line) {
+        const auto key = KeyName(*line);
+        const auto which = std::find_if(kKeys.begin(), kKeys.end(), [&](std::string_view name) {
+            return key && SameIgnoringCase(*key, name);
+        });
+        const auto index = static_cast<std::size_t>(which - kKeys.begin());
+        if (which != kKeys.end() && !seen[index]) {
+            seen[index] = true;
+            continue;
+        }
+        kept.push_back(*line);
+    }
+    kept.insert(kept.end(), line, lines.end());
+    return kept;
+}
+
+// The save may end a last line that had no line ending, and append the section.
+bool OnlyTheKeysChanged(std::string_view before, std::string_view after) {
+    bool sectionBefore = false;
+    bool sectionAfter = false;
+    std::vector<std::string> old = WithoutSettingsKeys(before, sectionBefore);
+    std::vector<std::string> now = WithoutSettingsKeys(after, sectionAfter);
+    if (!sectionAfter) {
+        return false;
+    }
+    if (!sectionBefore) {
+        if (now.empty() || Content(now.back()) != "[" + std::string(kSettingsSection) + "]") {
+            return false;
+        }
+        now.pop_back();
+    }
+    if (!old.empty() && old.back().back() != '\n' && now.size() == old.size() &&
+        now.back() == old.back() + "\r\n") {
+        now.back() = old.back();
+    }
+    return old == now;
+}
+
+DeviceSettings SettingsToSave(FuzzedDataProvider& input) {
+    DeviceSettings settings;
+    const auto flag = [&] { return input.ConsumeIntegralInRange<std::uint8_t>(0, 1); };
+    settings.ClockStartMode = flag();
+    settings.ArpEndNotes = flag();
+    settings.ArpGateTime = flag();
+    settings.ArpDownMode = flag();
+    settings.SequenceTie = flag();
+    settings.SequenceStopMode = flag();
+    settings.MidiChannel =
+        input.ConsumeIntegralInRange<std::uint8_t>(kMidiChannelMin, kMidiChannelMax);
+    settings.MidiClockRate = input.ConsumeIntegralInRange<std::uint8_t>(0, kMidiClockRateMax);
+    settings.MidiDelay = input.ConsumeIntegralInRange<std::uint8_t>(0, kMidiDelayMax);
+    settings.NotePriority = input.ConsumeIntegralInRange<std::uint8_t>(0, kNotePriorityMax);
+    return settings;
+}
+
+void CheckInRange(const DeviceSettings& settings) {
+    for (const std::uint8_t flag :
+         {settings.ClockStartMode, settings.ArpEndNotes, settings.ArpGateTime, settings.ArpDownMode,
+          settings.SequenceTie, settings.SequenceStopMode}) {
+        FUZZ_CHECK(flag <= 1);
+    }
+    FUZZ_CHECK(settings.MidiChannel >= kMidiChannelMin && settings.MidiChannel <= kMidiChannelMax);
+    FUZZ_CHECK(settings.MidiClockRate <= kMidiClockRateMax);
+    FUZZ_CHECK(settings.MidiDelay <= kMidiDelayMax);
+    FUZZ_CHECK(settings.NotePriority <= kNotePriorityMax);
+}
+
+// DAC fields that no load may touch.
+DeviceSettings WithMarkedDacFields() {
+    DeviceSettings settings;
+    settings.PitchbendDac = 0xA1;
+    settings.ModWheelDac = 0xA2;
+    settings.VelocityDac = 0xA3;
+    settings.Manual1Dac = 0xA4;
+    settings.Manual2Dac = 0xA5;
+    return settings;
+}
+
+void CheckDacFieldsKept(const DeviceSettings& settings) {
+    const DeviceSettings marked = WithMarkedDacFields();
+    FUZZ_CHECK(
+        settings.PitchbendDac == marked.PitchbendDac &&
+        settings.ModWheelDac == marked.ModWheelDac && settings.VelocityDac == marked.VelocityDac &&
+        settings.Manual1Dac == marked.Manual1Dac && settings.Manual2Dac == marked.Manual2Dac);
+}
+
+} // namespace
+} // namespace quorvane::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quorvane;
+    using namespace quorvane::fuzz;
+    FuzzedDataProvider input(data, size);
+    const DeviceSettings toSave = SettingsToSave(input);
+    const std::string existing = input.ConsumeRemainingBytesAsString();
+    const std::string path = ScratchPath("settings.ini");
+    WriteWholeFile(path, existing);
+
+    DeviceSettings loaded = WithMarkedDacFields();
+    LoadSettingsFile(path, loaded);
+    CheckInRange(loaded);
+    CheckDacFieldsKept(loaded);
+
+    FUZZ_CHECK(!SaveSettingsFile(path, toSave));
+    const std::string saved = ReadWholeFile(path);
+    FUZZ_CHECK(OnlyTheKeysChanged(existing, saved));
+
+    DeviceSettings reloaded = WithMarkedDacFields();
+    LoadSettingsFile(path, reloaded);
+    CheckDacFieldsKept(reloaded);
+    DeviceSettings expected = toSave;
+    expected.PitchbendDac = reloaded.PitchbendDac;
+    expected.ModWheelDac = reloaded.ModWheelDac;
+    expected.VelocityDac = reloaded.VelocityDac;
+    expected.Manual1Dac = reloaded.Manual1Dac;
+    expected.Manual2Dac = reloaded.Manual2Dac;
+    FUZZ_CHECK(reloaded == expected);
+    return 0;
+}

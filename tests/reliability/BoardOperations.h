@@ -1,0 +1,94 @@
+#pragma once
+
+#include "Messages.h"
+#include "firmware/FirmwareImage.h"
+#include "link/MidiLink.h"
+#include "sequences/SequenceSlot.h"
+#include "settings/DacAssignments.h"
+#include "settings/DeviceSettings.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace quorvane::reliability {
+
+// Every operation of the editor that talks to the board, as its handler calls the core.
+enum class Operation {
+    Identify,
+    ReadSettings,
+    WriteSettings,
+    ReadDac,
+    WriteDac,
+    GetSequence,
+    SetSequence,
+    UploadFirmware,
+    LaunchBootloader,
+    FactoryReset,
+};
+
+inline constexpr Operation kAllOperations[] = {
+    Operation::Identify,     Operation::ReadSettings,   Operation::WriteSettings,
+    Operation::ReadDac,      Operation::WriteDac,       Operation::GetSequence,
+    Operation::SetSequence,  Operation::UploadFirmware, Operation::LaunchBootloader,
+    Operation::FactoryReset,
+};
+
+// How the board misbehaves during the operation.
+enum class Fault {
+    Silent,
+    Late,
+    WrongReply,
+    NoAcknowledgement,
+    TruncatedReply,
+    UnrelatedTraffic,
+    PortVanishes,
+    ServerKilled,
+};
+
+std::string Name(Operation operation);
+std::string Name(Fault fault);
+
+// The slot that the sequence operations use.
+inline constexpr SlotNumber kSequenceSlot = SlotNumber::One;
+
+// What the editor holds and the operations read or change: the record, the pitch-bend range of
+// the CV/DAC page, the two slots and the firmware image. Set up with values that differ from
+// everything the board holds, so that any change shows.
+struct EditorState {
+    EditorState();
+
+    DeviceSettings settings;
+    std::uint8_t pitchbendRange;
+    DacAssignments assignmentsToWrite;
+    SequenceSlots slots;
+    FirmwareImage image;
+};
+
+// The editor's image: three firmware messages and the empty block behind them.
+FirmwareImage SampleImage();
+
+// Runs the operation as its handler does and returns what the handler shows the user; nullopt
+// when it shows nothing (a successful identification, service command or settings load).
+std::optional<Message> Perform(Operation operation, MidiLink& link, EditorState& editor);
+
+// Whether the operation gets what it asked for despite the fault.
+bool Succeeds(Operation operation, Fault fault);
+
+// What the handler shows under the fault.
+std::optional<Message> ExpectedMessage(Operation operation, Fault fault);
+
+// The longest the rules let the operation wait with the link's timing: every exchange's waits
+// and the wire time of its request and of the longest reply it can draw.
+std::chrono::milliseconds RulesWait(Operation operation, const LinkTiming& timing,
+                                    const EditorState& editor);
+
+// How many exchanges the operation makes at most.
+int ExchangeCount(Operation operation, const EditorState& editor);
+
+// Checks that what the operation must leave alone is as it was; for a failed operation also
+// what it changes only on success. Failures are reported through GoogleTest.
+void ExpectUnchangedWhereRulesSay(Operation operation, bool succeeded, const EditorState& before,
+                                  const EditorState& after);
+
+} // namespace quorvane::reliability
