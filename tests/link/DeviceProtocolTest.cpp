@@ -6,6 +6,7 @@ namespace quorvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::IdentityReply;
 using testing::ScriptedLinkTest;
 using Bytes = testing::ScriptedBackend::Bytes;
 
@@ -127,13 +128,6 @@ TEST_F(ScriptedLinkTest, SendCommandBuildsTheCommandMessage) {
 }
 
 using RequestIdentityTest = ScriptedLinkTest;
-
-Bytes IdentityReply(const std::string& sixteenCharacters) {
-    Bytes reply{0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x7D, 0x23};
-    reply.insert(reply.end(), sixteenCharacters.begin(), sixteenCharacters.end());
-    reply.push_back(0xF7);
-    return reply;
-}
 
 TEST_F(RequestIdentityTest, CapturesIdentityAndVersion) {
     backend.scriptAnswer({{IdentityReply("QUORVANE    1.41")}});

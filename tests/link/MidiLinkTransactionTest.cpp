@@ -7,18 +7,12 @@ namespace quorvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::IdentityReply;
 using testing::ScriptedLinkTest;
 using Bytes = testing::ScriptedBackend::Bytes;
 
 const Bytes kRequest{0xF0, 0x7D, 0x23, 0x21, 0x02, 0xF7};
 const Bytes kReply{0xF0, 0x7D, 0x23, 0x21, 0x02, 0x00, 0x01, 0xF7};
-
-Bytes IdentityReply(const std::string& sixteenCharacters, std::uint8_t command = 0x06) {
-    Bytes reply{0xF0, 0x7E, 0x7F, command, 0x02, 0x7D, 0x23};
-    reply.insert(reply.end(), sixteenCharacters.begin(), sixteenCharacters.end());
-    reply.push_back(0xF7);
-    return reply;
-}
 
 using SysExTransaction = ScriptedLinkTest;
 
