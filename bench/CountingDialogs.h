@@ -1,0 +1,24 @@
+#pragma once
+
+#include "UserDialogs.h"
+
+namespace quorvane::bench {
+
+// Answers in the user's place without showing anything: every message box is counted and
+// closed with its first button, file dialogs are cancelled, documents are not opened.
+class CountingDialogs final : public UserDialogs {
+public:
+    QMessageBox::StandardButton showMessage(QWidget*, const BoxRequest&) override {
+        ++boxes;
+        return QMessageBox::Ok;
+    }
+    std::optional<QString> chooseFile(QWidget*, const FileDialogSpec&, const QString&) override {
+        return std::nullopt;
+    }
+    int runModal(QDialog&) override { return QDialog::Rejected; }
+    bool openDocument(const QString&) override { return false; }
+
+    int boxes = 0;
+};
+
+} // namespace quorvane::bench
