@@ -110,8 +110,8 @@ int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName) {
 }
 
 void FreeFirmwareImage(FirmwareImage& image) {
-    // Swapping with an empty vector gives the memory back, not just the blocks.
-    std::vector<FirmwareBlock>().swap(image.blocks);
+    // Swapping with an empty chain gives all of its memory back.
+    std::deque<FirmwareBlock>().swap(image.blocks);
 }
 
 } // namespace quorvane

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <vector>
 
 namespace quorvane {
 
@@ -20,7 +20,7 @@ struct FirmwareBlock {
 // what followed the file's last F7 (normally nothing: an all-zero block). No blocks means no
 // image is held.
 struct FirmwareImage {
-    std::vector<FirmwareBlock> blocks;
+    std::deque<FirmwareBlock> blocks; // a deque grows without moving the blocks already read
 
     bool IsHeld() const { return !blocks.empty(); }
     std::int32_t BlockCount() const { return static_cast<std::int32_t>(blocks.size()); }
