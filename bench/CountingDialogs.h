@@ -12,7 +12,7 @@ public:
         ++boxes;
         return QMessageBox::Ok;
     }
-    std::optional<QString> chooseFile(QWidget*, const FileDialogSpec&, const QString&) override {
+    std::optional<QString> chooseFile(QWidget*, const FileDialogSetup&, const QString&) override {
         return std::nullopt;
     }
     int runModal(QDialog&) override { return QDialog::Rejected; }

@@ -12,8 +12,8 @@ const QList<FileFilter> kSequenceFilters{{"Sequence Files (*.syx)", "*.syx"},
 } // namespace
 
 std::optional<QString> FileDialog::execute(QWidget* owner, UserDialogs& dialogs) {
-    const QString offered = fileName_.isEmpty() ? spec_.defaultName : fileName_;
-    std::optional<QString> chosen = dialogs.chooseFile(owner, spec_, offered);
+    const QString offered = fileName_.isEmpty() ? setup_.defaultName : fileName_;
+    std::optional<QString> chosen = dialogs.chooseFile(owner, setup_, offered);
     if (chosen && !chosen->isEmpty()) {
         fileName_ = *chosen;
         return chosen;
@@ -21,7 +21,7 @@ std::optional<QString> FileDialog::execute(QWidget* owner, UserDialogs& dialogs)
     return std::nullopt;
 }
 
-FileDialogSpec OpenSettingsDialogSpec() {
+FileDialogSetup OpenSettingsDialogSetup() {
     return {FileDialogKind::Open,
             "Open Halvorn Settings",
             kSettingsOpenFilters,
@@ -30,7 +30,7 @@ FileDialogSpec OpenSettingsDialogSpec() {
             {}};
 }
 
-FileDialogSpec SaveSettingsDialogSpec() {
+FileDialogSetup SaveSettingsDialogSetup() {
     // This one's second filter reads "All Files", without the pattern in brackets.
     return {FileDialogKind::Save,
             "Save Halvorn Settings",
@@ -40,7 +40,7 @@ FileDialogSpec SaveSettingsDialogSpec() {
             {}};
 }
 
-FileDialogSpec OpenSequenceDialogSpec(int sequence) {
+FileDialogSetup OpenSequenceDialogSetup(int sequence) {
     return {FileDialogKind::Open,
             QString("Open Sequence %1").arg(sequence),
             kSequenceFilters,
@@ -49,7 +49,7 @@ FileDialogSpec OpenSequenceDialogSpec(int sequence) {
             {}};
 }
 
-FileDialogSpec SaveSequenceDialogSpec(int sequence) {
+FileDialogSetup SaveSequenceDialogSetup(int sequence) {
     return {FileDialogKind::Save,
             QString("Save Sequence %1").arg(sequence),
             kSequenceFilters,
@@ -58,7 +58,7 @@ FileDialogSpec SaveSequenceDialogSpec(int sequence) {
             {}};
 }
 
-FileDialogSpec OpenUpgradeDialogSpec() {
+FileDialogSetup OpenUpgradeDialogSetup() {
     return {FileDialogKind::Open,
             "Open Firmware Upgrade File",
             {{"Firmware Files (*.syx)", "*.syx"}, {"All Files (*.*)", "*.*"}},

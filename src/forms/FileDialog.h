@@ -19,7 +19,7 @@ struct FileFilter {
 
 // The fixed parameters of one file dialog. Open dialogs accept names of files that do not
 // exist, save dialogs do not ask about overwriting: the handlers ask for themselves.
-struct FileDialogSpec {
+struct FileDialogSetup {
     FileDialogKind kind = FileDialogKind::Open;
     QString title;
     QList<FileFilter> filters;
@@ -31,25 +31,25 @@ struct FileDialogSpec {
 // A file dialog that offers the last chosen name again at its next showing.
 class FileDialog {
 public:
-    explicit FileDialog(FileDialogSpec spec) : spec_(std::move(spec)) {}
+    explicit FileDialog(FileDialogSetup setup) : setup_(std::move(setup)) {}
 
-    const FileDialogSpec& spec() const { return spec_; }
-    void setInitialFolder(const QString& folder) { spec_.initialFolder = folder; }
+    const FileDialogSetup& setup() const { return setup_; }
+    void setInitialFolder(const QString& folder) { setup_.initialFolder = folder; }
     // The full name chosen last; empty before the first choice.
     const QString& fileName() const { return fileName_; }
 
     std::optional<QString> execute(QWidget* owner, UserDialogs& dialogs);
 
 private:
-    FileDialogSpec spec_;
+    FileDialogSetup setup_;
     QString fileName_;
 };
 
 // The seven dialogs of the main window.
-FileDialogSpec OpenSettingsDialogSpec();
-FileDialogSpec SaveSettingsDialogSpec();
-FileDialogSpec OpenSequenceDialogSpec(int sequence);
-FileDialogSpec SaveSequenceDialogSpec(int sequence);
-FileDialogSpec OpenUpgradeDialogSpec();
+FileDialogSetup OpenSettingsDialogSetup();
+FileDialogSetup SaveSettingsDialogSetup();
+FileDialogSetup OpenSequenceDialogSetup(int sequence);
+FileDialogSetup SaveSequenceDialogSetup(int sequence);
+FileDialogSetup OpenUpgradeDialogSetup();
 
 } // namespace quorvane

@@ -29,18 +29,18 @@ QMessageBox::StandardButton QtUserDialogs::showMessage(QWidget* owner, const Box
     return static_cast<QMessageBox::StandardButton>(messageBox.exec());
 }
 
-std::optional<QString> QtUserDialogs::chooseFile(QWidget* owner, const FileDialogSpec& spec,
+std::optional<QString> QtUserDialogs::chooseFile(QWidget* owner, const FileDialogSetup& setup,
                                                  const QString& offeredName) {
-    QFileDialog dialog(owner, spec.title);
+    QFileDialog dialog(owner, setup.title);
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
                       QFileDialog::DontConfirmOverwrite);
-    const bool save = spec.kind == FileDialogKind::Save;
+    const bool save = setup.kind == FileDialogKind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(NameFilters(spec.filters));
-    dialog.setDefaultSuffix(spec.defaultExtension.mid(1));
-    if (!spec.initialFolder.isEmpty()) {
-        dialog.setDirectory(spec.initialFolder);
+    dialog.setNameFilters(NameFilters(setup.filters));
+    dialog.setDefaultSuffix(setup.defaultExtension.mid(1));
+    if (!setup.initialFolder.isEmpty()) {
+        dialog.setDirectory(setup.initialFolder);
     }
     if (!offeredName.isEmpty()) {
         dialog.selectFile(offeredName);

@@ -8,7 +8,7 @@ namespace quorvane {
 class QtUserDialogs final : public UserDialogs {
 public:
     QMessageBox::StandardButton showMessage(QWidget* owner, const BoxRequest& box) override;
-    std::optional<QString> chooseFile(QWidget* owner, const FileDialogSpec& spec,
+    std::optional<QString> chooseFile(QWidget* owner, const FileDialogSetup& setup,
                                       const QString& offeredName) override;
     int runModal(QDialog& dialog) override;
     bool openDocument(const QString& path) override;

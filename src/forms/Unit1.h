@@ -62,13 +62,13 @@ public:
     const WorkingFolders& workingFolders() const { return folders_; }
     QString statusPanel(int index) const;
 
-    FileDialog OpenSettingsDialog{OpenSettingsDialogSpec()};
-    FileDialog SaveSettingsDialog{SaveSettingsDialogSpec()};
-    FileDialog OpenSeq1Dialog{OpenSequenceDialogSpec(1)};
-    FileDialog OpenSeq2Dialog{OpenSequenceDialogSpec(2)};
-    FileDialog SaveSeq1Dialog{SaveSequenceDialogSpec(1)};
-    FileDialog SaveSeq2Dialog{SaveSequenceDialogSpec(2)};
-    FileDialog OpenUpgradeDialog{OpenUpgradeDialogSpec()};
+    FileDialog OpenSettingsDialog{OpenSettingsDialogSetup()};
+    FileDialog SaveSettingsDialog{SaveSettingsDialogSetup()};
+    FileDialog OpenSeq1Dialog{OpenSequenceDialogSetup(1)};
+    FileDialog OpenSeq2Dialog{OpenSequenceDialogSetup(2)};
+    FileDialog SaveSeq1Dialog{SaveSequenceDialogSetup(1)};
+    FileDialog SaveSeq2Dialog{SaveSequenceDialogSetup(2)};
+    FileDialog OpenUpgradeDialog{OpenUpgradeDialogSetup()};
 
     void ShowSettings();
 

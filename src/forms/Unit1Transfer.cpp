@@ -1,7 +1,7 @@
 // The page's buttons that read the main settings from the board and write them to it.
 #include "BusyCursor.h"
-#include "settings/SettingsTransfer.h"
 #include "Unit1.h"
+#include "settings/SettingsTransfer.h"
 
 namespace quorvane {
 

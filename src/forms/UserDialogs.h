@@ -7,7 +7,7 @@
 
 namespace quorvane {
 
-struct FileDialogSpec;
+struct FileDialogSetup;
 
 // One modal message box: its text, caption, icon and buttons.
 struct BoxRequest {
@@ -28,7 +28,7 @@ public:
     // Shows the box modally and returns the button pressed.
     virtual QMessageBox::StandardButton showMessage(QWidget* owner, const BoxRequest& box) = 0;
     // Shows a file dialog offering `offeredName`; the chosen full name, nullopt when cancelled.
-    virtual std::optional<QString> chooseFile(QWidget* owner, const FileDialogSpec& spec,
+    virtual std::optional<QString> chooseFile(QWidget* owner, const FileDialogSetup& setup,
                                               const QString& offeredName) = 0;
     // Shows one of the editor's own dialogs modally and returns its result code.
     virtual int runModal(QDialog& dialog) = 0;

@@ -146,7 +146,7 @@ private Q_SLOTS:
         QVERIFY(!p.btnWriteFirmare->isEnabled());
         QVERIFY(!editor.form().firmwareImage().IsHeld());
         QCOMPARE(editor.dialogs.fileRequests.size(), std::size_t{2});
-        QCOMPARE(editor.dialogs.fileRequests[0].spec.title,
+        QCOMPARE(editor.dialogs.fileRequests[0].setup.title,
                  QStringLiteral("Open Firmware Upgrade File"));
         QVERIFY(editor.dialogs.boxes.empty());
 

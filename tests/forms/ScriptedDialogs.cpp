@@ -14,9 +14,9 @@ QMessageBox::StandardButton ScriptedDialogs::showMessage(QWidget*, const BoxRequ
     return answer;
 }
 
-std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const FileDialogSpec& spec,
+std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const FileDialogSetup& setup,
                                                    const QString& offeredName) {
-    fileRequests.push_back({spec, offeredName});
+    fileRequests.push_back({setup, offeredName});
     if (fileChoices.empty()) {
         return std::nullopt;
     }

@@ -18,12 +18,12 @@ public:
         bool busyCursor; // whether the busy cursor was still up when the box came
     };
     struct FileRequest {
-        FileDialogSpec spec;
+        FileDialogSetup setup;
         QString offeredName;
     };
 
     QMessageBox::StandardButton showMessage(QWidget* owner, const BoxRequest& box) override;
-    std::optional<QString> chooseFile(QWidget* owner, const FileDialogSpec& spec,
+    std::optional<QString> chooseFile(QWidget* owner, const FileDialogSetup& setup,
                                       const QString& offeredName) override;
     int runModal(QDialog& dialog) override;
     bool openDocument(const QString& path) override;

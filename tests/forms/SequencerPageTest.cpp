@@ -143,7 +143,7 @@ private Q_SLOTS:
         QCOMPARE(controls.name->text(), path);
         QCOMPARE(controls.gauge->value(), gauge);
         QCOMPARE(editor.dialogs.fileRequests.size(), std::size_t{1});
-        QCOMPARE(editor.dialogs.fileRequests[0].spec.title,
+        QCOMPARE(editor.dialogs.fileRequests[0].setup.title,
                  QStringLiteral("Open Sequence %1").arg(slot));
         if (box.text.isEmpty()) {
             QVERIFY(editor.dialogs.boxes.empty());
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QTest::mouseClick(controls.load, Qt::LeftButton);
         QTest::mouseClick(controls.save, Qt::LeftButton);
         QCOMPARE(editor.dialogs.fileRequests.size(), std::size_t{3});
-        QCOMPARE(editor.dialogs.fileRequests[2].spec.title,
+        QCOMPARE(editor.dialogs.fileRequests[2].setup.title,
                  QStringLiteral("Save Sequence %1").arg(slot));
         QCOMPARE(controls.name->text(), good);
         QCOMPARE(controls.gauge->value(), 14 * 100 / 517);

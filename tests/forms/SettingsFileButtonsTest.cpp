@@ -40,7 +40,7 @@ private Q_SLOTS:
         editor.dialogs.fileChoices = {path};
         QTest::mouseClick(editor.ui().btnSaveSettings, Qt::LeftButton);
         QCOMPARE(editor.dialogs.fileRequests.size(), std::size_t{1});
-        QCOMPARE(editor.dialogs.fileRequests[0].spec.title,
+        QCOMPARE(editor.dialogs.fileRequests[0].setup.title,
                  QStringLiteral("Save Halvorn Settings"));
         QCOMPARE(editor.dialogs.fileRequests[0].offeredName,
                  QStringLiteral("MyHalvornSettings.ini"));

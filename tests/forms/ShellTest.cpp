@@ -151,20 +151,20 @@ private Q_SLOTS:
              "All Files (*.*)", "", ".syx", folders.FirmwareFolder},
         };
         for (const Expected& row : table) {
-            const FileDialogSpec& spec = row.dialog->spec();
-            QCOMPARE(spec.kind, row.kind);
-            QCOMPARE(spec.title, row.title);
-            QCOMPARE(spec.filters.size(), 2);
-            QCOMPARE(spec.filters[1], (FileFilter{row.secondFilter, "*.*"}));
-            QCOMPARE(spec.defaultName, row.defaultName);
-            QCOMPARE(spec.defaultExtension, row.extension);
-            QCOMPARE(spec.initialFolder, row.folder);
+            const FileDialogSetup& setup = row.dialog->setup();
+            QCOMPARE(setup.kind, row.kind);
+            QCOMPARE(setup.title, row.title);
+            QCOMPARE(setup.filters.size(), 2);
+            QCOMPARE(setup.filters[1], (FileFilter{row.secondFilter, "*.*"}));
+            QCOMPARE(setup.defaultName, row.defaultName);
+            QCOMPARE(setup.defaultExtension, row.extension);
+            QCOMPARE(setup.initialFolder, row.folder);
         }
-        QCOMPARE(form.OpenSettingsDialog.spec().filters[0],
+        QCOMPARE(form.OpenSettingsDialog.setup().filters[0],
                  (FileFilter{"Settings File (*.ini)", "*.ini"}));
-        QCOMPARE(form.OpenUpgradeDialog.spec().filters[0],
+        QCOMPARE(form.OpenUpgradeDialog.setup().filters[0],
                  (FileFilter{"Firmware Files (*.syx)", "*.syx"}));
-        QCOMPARE(form.OpenSeq1Dialog.spec().filters[0],
+        QCOMPARE(form.OpenSeq1Dialog.setup().filters[0],
                  (FileFilter{"Sequence Files (*.syx)", "*.syx"}));
     }
 
@@ -187,7 +187,7 @@ private Q_SLOTS:
         ScriptedDialogs dialogs;
         EditorForms forms(EditorEnvironment{backend, dialogs, QString(), QString()});
         QCOMPARE(forms.Form1.workingFolders(), WorkingFolders{});
-        QCOMPARE(forms.Form1.OpenSettingsDialog.spec().initialFolder, QString());
+        QCOMPARE(forms.Form1.OpenSettingsDialog.setup().initialFolder, QString());
         QCOMPARE(forms.Form1.deviceSettings(), DeviceSettings{});
         QCOMPARE(forms.Form1.ui().edMidiChannel->text(), QStringLiteral("1"));
     }
