@@ -87,7 +87,7 @@ jack_lsp >/dev/null 2>&1 || fail "the JACK server did not start: $(cat "$scratch
 "$sim" >"$scratch/sim.log" 2>&1 &
 sim_pid=$!
 for ((i = 0; i < 500; i++)); do
-    grep -q '^ready ' "$scratch/sim.log" && break
+    grep -qs '^ready ' "$scratch/sim.log" && break
     sleep 0.01
 done
 grep -q '^ready api=jack ' "$scratch/sim.log" || fail "the simulator did not get ready: $(cat "$scratch/sim.log")"
