@@ -49,7 +49,7 @@ void FirmwareFileRead(benchmark::State& state) {
             state.SkipWithError("the reader refused the file");
             return;
         }
-        benchmark::DoNotOptimize(image.blocks.data());
+        benchmark::DoNotOptimize(image.blocks.front());
         benchmark::DoNotOptimize(buffer.data());
         state.SetIterationTime(reader / 1000.0);
         readerMs += reader;
