@@ -85,24 +85,19 @@ int MidiLink::OpenMidi() {
         backend_.closeOutput();
         return -1;
     }
-    outputOpen_ = true;
-    inputOpen_ = true;
     open_ = true;
     return 0;
 }
 
 void MidiLink::CloseMidi() {
-    if (outputOpen_) {
+    // Both ports are open exactly while the link is: the output is closed first.
+    if (open_) {
         backend_.closeOutput();
-        outputOpen_ = false;
-    }
-    if (inputOpen_) {
         // A port that keeps refusing is given up after the limit rather than hanging the caller.
         const auto giveUpAt = Clock::now() + timing_.closeLimit;
         while (!backend_.closeInput() && Clock::now() < giveUpAt) {
             std::this_thread::sleep_for(timing_.poll);
         }
-        inputOpen_ = false;
     }
     DisarmReplyBuffer();
     open_ = false;

@@ -119,8 +119,6 @@ private:
     const DeviceSettings& settings_;
     const Timing timing_;
     bool open_ = false;
-    bool outputOpen_ = false;
-    bool inputOpen_ = false;
 
     // Owned by whoever holds it through the state: the caller's thread in Idle and Returned,
     // the input callback in Filling. Transitions are release/acquire so the bytes and the
