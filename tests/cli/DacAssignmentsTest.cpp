@@ -1,6 +1,7 @@
 // The DAC assignments' conflict check and their exchange with the board, on a scripted service.
 #include "settings/DacAssignments.h"
 
+#include "BoardMessages.h"
 #include "LinkFixture.h"
 
 #include <gtest/gtest.h>
@@ -10,32 +11,9 @@ namespace {
 
 using testing::ScriptedBackend;
 using Bytes = ScriptedBackend::Bytes;
-
-Bytes ParameterReply(std::uint8_t number, std::uint8_t value) {
-    return {0xF0,
-            0x7D,
-            0x23,
-            0x21,
-            number,
-            static_cast<std::uint8_t>(value >> 4),
-            static_cast<std::uint8_t>(value & 0x0F),
-            0xF7};
-}
-
-Bytes Acknowledgement(std::uint8_t number) {
-    return {0xF0, 0x7D, 0x23, 0x22, number, 0x41, 0xF7};
-}
-
-Bytes WriteRequest(std::uint8_t number, std::uint8_t value) {
-    return {0xF0,
-            0x7D,
-            0x23,
-            0x22,
-            number,
-            static_cast<std::uint8_t>(value >> 4),
-            static_cast<std::uint8_t>(value & 0x0F),
-            0xF7};
-}
+using testing::acknowledgement;
+using testing::parameterReply;
+using testing::writeRequest;
 
 struct ConflictCase {
     DacAssignments assignments;
@@ -73,25 +51,25 @@ using DacTransferTest = testing::ScriptedLinkTest;
 
 TEST_F(DacTransferTest, WriteSetsEveryFieldAndSendsTheRangeSecond) {
     for (const std::uint8_t number : {12, 11, 13, 14, 15, 16}) {
-        backend.scriptAnswer({{Acknowledgement(number)}});
+        backend.scriptAnswer({{acknowledgement(0x22, number)}});
     }
     const DacAssignments wanted{Dac3, DacOff, Dac1, Dac2, Dac4, 5};
 
     EXPECT_EQ(WriteDacAssignments(link, settings, wanted), 0);
 
     EXPECT_EQ(backend.sentSysEx(),
-              (std::vector<Bytes>{WriteRequest(12, 3), WriteRequest(11, 5), WriteRequest(13, 0),
-                                  WriteRequest(14, 1), WriteRequest(15, 2), WriteRequest(16, 4)}));
+              (std::vector<Bytes>{writeRequest(12, 3), writeRequest(11, 5), writeRequest(13, 0),
+                                  writeRequest(14, 1), writeRequest(15, 2), writeRequest(16, 4)}));
     EXPECT_EQ((std::array{settings.PitchbendDac, settings.ModWheelDac, settings.VelocityDac,
                           settings.Manual1Dac, settings.Manual2Dac}),
               (std::array<std::uint8_t, 5>{3, 0, 1, 2, 4}));
 }
 
 TEST_F(DacTransferTest, WriteGoesOnAfterAFailureAndReportsIt) {
-    backend.scriptAnswer({{Acknowledgement(12)}});
+    backend.scriptAnswer({{acknowledgement(0x22, 12)}});
     backend.scriptAnswer({}); // the range is not answered
     for (const std::uint8_t number : {13, 14, 15, 16}) {
-        backend.scriptAnswer({{Acknowledgement(number)}});
+        backend.scriptAnswer({{acknowledgement(0x22, number)}});
     }
     const DacAssignments wanted{DacOff, DacOff, DacOff, DacOff, Dac2, 1};
 
@@ -105,7 +83,7 @@ TEST_F(DacTransferTest, ReadKeepsTheBoardsValuesAndBringsTheRangeIntoRange) {
     const std::pair<std::uint8_t, std::uint8_t> replies[] = {{12, 4}, {11, 9}, {13, 0},
                                                              {14, 7}, {15, 1}, {16, 2}};
     for (const auto& [number, value] : replies) {
-        backend.scriptAnswer({{ParameterReply(number, value)}});
+        backend.scriptAnswer({{parameterReply(number, value)}});
     }
     std::uint8_t range = 2;
 
@@ -118,11 +96,11 @@ TEST_F(DacTransferTest, ReadKeepsTheBoardsValuesAndBringsTheRangeIntoRange) {
 }
 
 TEST_F(DacTransferTest, ReadAppliesNothingFromTheFirstFailureOn) {
-    backend.scriptAnswer({{ParameterReply(12, 4)}});
-    backend.scriptAnswer({{ParameterReply(11, 3)}});
+    backend.scriptAnswer({{parameterReply(12, 4)}});
+    backend.scriptAnswer({{parameterReply(11, 3)}});
     backend.scriptAnswer({}); // parameter 13 goes unanswered
     for (const std::uint8_t number : {14, 15, 16}) {
-        backend.scriptAnswer({{ParameterReply(number, 4)}});
+        backend.scriptAnswer({{parameterReply(number, 4)}});
     }
     std::uint8_t range = 2;
 

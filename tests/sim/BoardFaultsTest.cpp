@@ -41,7 +41,7 @@ struct FaultCase {
     friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class FaultyBoard : public testing::TestWithParam<FaultCase> {};
+class FaultyBoard : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultyBoard, DamagesTheRepliesAsTold) {
     const auto& param = GetParam();
@@ -57,7 +57,7 @@ const Bytes kReadMidiDelayReply{0xF0, 0x7D, 0x23, 0x21, 8, 0x00, 0x0A, 0xF7};
 
 INSTANTIATE_TEST_SUITE_P(
     EachFault, FaultyBoard,
-    testing::Values(
+    ::testing::Values(
         FaultCase{"WrongReplyNamesAnotherParameter",
                   wrongReply(),
                   false,

@@ -17,7 +17,7 @@ struct ReplyCase {
     friend void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class BoardReplies : public testing::TestWithParam<ReplyCase> {};
+class BoardReplies : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(BoardReplies, AnswersEachRequestAsTheCatalogueSays) {
     SimulatedBoard sim;
@@ -26,7 +26,7 @@ TEST_P(BoardReplies, AnswersEachRequestAsTheCatalogueSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, BoardReplies,
-    testing::Values(
+    ::testing::Values(
         ReplyCase{"IdentityRequest", identityRequest(), {identityReply("QUORVANE FW 1.41")}},
         ReplyCase{"IdentityRequestToOneDevice",
                   {0xF0, 0x7E, 0x10, 0x06, 0x01, 0xF7},
@@ -121,7 +121,7 @@ struct SequenceCase {
     }
 };
 
-class SequenceData : public testing::TestWithParam<SequenceCase> {};
+class SequenceData : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(SequenceData, IsStoredAsADumpOfItsSequence) {
     const auto [sentCommand, number, dumpCommand] = GetParam();
@@ -139,8 +139,9 @@ TEST_P(SequenceData, IsStoredAsADumpOfItsSequence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AsFileOrAsDump, SequenceData,
-                         testing::Values(SequenceCase{0x24, 1, 0x23}, SequenceCase{0x26, 2, 0x25},
-                                         SequenceCase{0x23, 1, 0x23}, SequenceCase{0x25, 2, 0x25}));
+                         ::testing::Values(SequenceCase{0x24, 1, 0x23}, SequenceCase{0x26, 2, 0x25},
+                                           SequenceCase{0x23, 1, 0x23},
+                                           SequenceCase{0x25, 2, 0x25}));
 
 TEST(BoardSequences, LargestSequenceIsStoredAndALargerOneDropped) {
     SimulatedBoard sim;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardMessages.h"
 #include "BoardSimulator.h"
 
 #include <chrono>
@@ -97,27 +98,15 @@ inline std::vector<Bytes> only(Bytes reply) {
     return {std::move(reply)};
 }
 
+using quorvane::testing::acknowledgement;
+using quorvane::testing::readRequest;
+using quorvane::testing::writeRequest;
+
 inline Bytes identityRequest() {
     return {0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
 }
-inline Bytes readRequest(std::uint8_t number) {
-    return {0xF0, 0x7D, 0x23, 0x21, number, 0xF7};
-}
-inline Bytes writeRequest(std::uint8_t number, std::uint8_t value) {
-    return {0xF0,
-            0x7D,
-            0x23,
-            0x22,
-            number,
-            static_cast<std::uint8_t>(value >> 4),
-            static_cast<std::uint8_t>(value & 0x0F),
-            0xF7};
-}
 inline Bytes command(std::uint8_t number) {
     return {0xF0, 0x7D, 0x23, number, 0xF7};
-}
-inline Bytes acknowledgement(std::uint8_t commandByte, std::uint8_t subject) {
-    return {0xF0, 0x7D, 0x23, commandByte, subject, 0x41, 0xF7};
 }
 inline Bytes firmwareData(std::uint8_t block) {
     return {0xF0, 0x00, 0x21, 0x10, block, 0x55, 0x2A, 0x01, 0xF7};
