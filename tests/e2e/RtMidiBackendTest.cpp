@@ -80,9 +80,10 @@ protected:
 
 TEST_F(RtMidiBackendWithLongNames, ListsOtherProgramsPortsButNeverItsOwn) {
     ASSERT_GT(scene_.simulator.in.size(), kPortNameMaxLength);
-    EXPECT_EQ(backend_->apiName(), "jack");
-
+    // A backend that has listed nothing has not connected to the service either.
+    EXPECT_EQ(backend_->apiName(), "");
     ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    EXPECT_EQ(backend_->apiName(), "jack");
     // JACK itself shows the backend's two ports...
     const auto all = scene_.server.allMidiPorts();
     const auto ownPort = [](const std::string& name) {

@@ -36,9 +36,10 @@ bool WaitForCallbacks(const std::atomic<int>& running, std::chrono::milliseconds
 
 } // namespace
 
+// The service is connected at the first listing, not here: on JACK every client maps the
+// server's shared memory, which a program that never talks MIDI should not carry.
 RtMidiBackend::RtMidiBackend(std::string clientName) : clientName_(std::move(clientName)) {
     assembler_.reserve();
-    connectService();
 }
 
 RtMidiBackend::~RtMidiBackend() {

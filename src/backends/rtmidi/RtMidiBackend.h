@@ -23,9 +23,9 @@ namespace quorvane {
 // RtMidi's by name when a port is opened. On JACK an opened port is handed back only once its
 // connection has carried a few process cycles, since a message sent any sooner can be lost;
 // sends are refused instead of blocking once the server has died or stalls, or when the port
-// has lost its connection (the device went away); a server that has gone leaves no ports to
-// list, and the next listing while nothing is open connects afresh, so a restarted server is
-// found.
+// has lost its connection (the device went away). The service is connected at the first
+// listing; a server that has gone leaves no ports to list, and the next listing while nothing
+// is open connects afresh, so a restarted server is found.
 class RtMidiBackend final : public MidiBackend {
 public:
     // `clientName` names the backend's clients on the service: "<name> In", "<name> Out" and,
@@ -46,7 +46,8 @@ public:
     bool isSending() override { return false; }
     bool sendShortMessage(std::span<const std::uint8_t> message) override;
 
-    // The API in use ("alsa", "jack", "core", "winmm"); empty while no service is available.
+    // The API in use ("alsa", "jack", "core", "winmm"); empty before the first listing and while
+    // no service is available.
     std::string apiName() const;
 
 private:
