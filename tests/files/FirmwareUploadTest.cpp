@@ -13,9 +13,13 @@ using test::TempFolder;
 
 // A firmware data message with `dataBytes` bytes between its four-byte header and its F7.
 Bytes Firmware(std::uint8_t tag, std::size_t dataBytes = 8) {
-    Bytes bytes{0xF0, 0x7D, 0x21, tag};
-    bytes.insert(bytes.end(), dataBytes, tag);
-    bytes.push_back(0xF7);
+    // Sized first: a fill insert into the four-byte header trips GCC 12's array-bounds check
+    // at -O3.
+    Bytes bytes(4 + dataBytes + 1, tag);
+    bytes[0] = 0xF0;
+    bytes[1] = 0x7D;
+    bytes[2] = 0x21;
+    bytes.back() = 0xF7;
     return bytes;
 }
 

@@ -20,9 +20,15 @@ std::optional<QString> ScriptedDialogs::chooseFile(QWidget*, const FileDialogSet
     if (fileChoices.empty()) {
         return std::nullopt;
     }
-    std::optional<QString> choice = fileChoices.front();
+    // The name is taken out as a plain string: a std::optional<QString> held in a local trips
+    // GCC 12's maybe-uninitialized check at -O3.
+    const bool chosen = fileChoices.front().has_value();
+    QString name = chosen ? std::move(*fileChoices.front()) : QString();
     fileChoices.pop_front();
-    return choice;
+    if (!chosen) {
+        return std::nullopt;
+    }
+    return name;
 }
 
 int ScriptedDialogs::runModal(QDialog& dialog) {

@@ -113,7 +113,10 @@ inline Bytes firmwareData(std::uint8_t block) {
 }
 inline Bytes identityReply(const std::string& characters) {
     Bytes reply{0xF0, 0x7E, 0x7F, 0x06, 0x02, 0x7D, 0x23};
-    reply.insert(reply.end(), characters.begin(), characters.end());
+    // Byte by byte: a range insert here trips GCC 12's array-bounds check at -O3.
+    for (const char character : characters) {
+        reply.push_back(static_cast<std::uint8_t>(character));
+    }
     reply.push_back(0xF7);
     return reply;
 }
