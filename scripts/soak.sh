@@ -4,7 +4,7 @@
 # traffic. Prints lost and mismatched replies and the memory in use; fails when any reply was
 # lost or mismatched or the memory grew.
 #
-# Usage: scripts/soak.sh [EXCHANGES]   (default 10000)
+# Usage: scripts/soak.sh [EXCHANGES [PERIOD]]   (defaults 10000 and 256 frames)
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,4 +16,4 @@ fi
 cd "$repo"
 cmake --preset release -B build/soak
 cmake --build build/soak --target quorvane-soak
-exec build/soak/soak/quorvane-soak "${1:-10000}"
+exec build/soak/soak/quorvane-soak "${1:-10000}" "${2:-256}"

@@ -4,7 +4,7 @@
 // reply that is lost or taken for another shows. The process's resident memory is sampled as
 // it goes.
 //
-// Usage: quorvane-soak [EXCHANGES]   (default 10000)
+// Usage: quorvane-soak [EXCHANGES [PERIOD]]   (defaults 10000 and 256 frames at 48 kHz)
 // Prints the samples and a summary; exit status 0 when no reply was lost or mismatched and the
 // memory stayed flat after the warm-up.
 
@@ -108,9 +108,9 @@ private:
         const auto number = static_cast<std::uint8_t>(random_() % kParameters);
         const auto value = static_cast<std::uint8_t>(random_());
         const int result = SetParameter(link_, number, value);
-        if (result == 0) {
-            stored_[number] = value;
-        }
+        // A write whose acknowledgement went astray may still have reached the board: the
+        // value there is unknown until it is read again.
+        stored_[number] = result == 0 ? value : -1;
         tally.count(Judge(result == 3, result == 0), Clock::now() - start);
     }
 
@@ -162,7 +162,10 @@ private:
 
 int main(int argc, char** argv) {
     const int target = argc > 1 ? std::stoi(argv[1]) : 10000;
-    e2e::Scene scene({"--unrelated-traffic"}, 64);
+    // The JACK period: short periods miss their deadlines on a busy machine without realtime
+    // scheduling, and every missed cycle drops what it carried.
+    const int period = argc > 2 ? std::stoi(argv[2]) : 256;
+    e2e::Scene scene({"--unrelated-traffic"}, period);
     std::string failure;
     if (!scene.start(failure)) {
         std::fprintf(stderr, "quorvane-soak: %s\n", failure.c_str());
@@ -208,8 +211,8 @@ int main(int argc, char** argv) {
     std::printf("exchanges %d in %.1f s (%.1f per second), longest %.1f ms\n", tally.exchanges,
                 seconds, tally.exchanges / seconds,
                 std::chrono::duration<double, std::milli>(tally.longest).count());
-    std::printf("lost %d, mismatched %d, JACK xruns %d\n", tally.lost, tally.mismatched,
-                xruns.count());
+    std::printf("lost %d, mismatched %d, JACK xruns %d (period %d frames)\n", tally.lost,
+                tally.mismatched, xruns.count(), period);
     std::printf("RssAnon after warm-up %ld kB, highest %ld kB, last %ld kB, growth %ld kB\n",
                 baseline, highest, last, growth);
     const bool flat = baseline > 0 && growth <= kFlatKilobytes;
