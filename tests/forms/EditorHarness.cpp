@@ -18,8 +18,16 @@ void PressOk(QDialog& dialog) {
 }
 
 void EditorHarness::connect() {
+    // The board answers the identity request within milliseconds, but a machine starved of CPU
+    // can hold its thread past the editor's 100 ms wait; the tests that connect here examine
+    // what comes after, so a missed identity is tried again, its box forgotten.
+    constexpr int kAttempts = 3;
+    const auto boxesBefore = static_cast<std::ptrdiff_t>(dialogs.boxes.size());
     dialogs.onModal = PressOk;
-    form().mnuMIDIInterfaceClick();
+    for (int attempt = 0; attempt < kAttempts && !form().link().IsMidiOpen(); ++attempt) {
+        dialogs.boxes.erase(dialogs.boxes.begin() + boxesBefore, dialogs.boxes.end());
+        form().mnuMIDIInterfaceClick();
+    }
     dialogs.onModal = nullptr;
     QVERIFY(form().link().IsMidiOpen());
     board.waitIdle();

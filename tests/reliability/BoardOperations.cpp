@@ -1,5 +1,6 @@
 #include "BoardOperations.h"
 
+#include "Findings.h"
 #include "firmware/FirmwareMessages.h"
 #include "firmware/ServiceCommands.h"
 #include "link/DeviceProtocol.h"
@@ -10,7 +11,6 @@
 #include "settings/TransferMessages.h"
 
 #include <algorithm>
-#include <gtest/gtest.h>
 
 namespace quorvane::reliability {
 
@@ -55,12 +55,6 @@ Exchanges ExchangesOf(Operation operation, const EditorState& editor) {
         return {2, 5, kCommandExchange};
     }
     return {};
-}
-
-bool SameImage(const FirmwareImage& a, const FirmwareImage& b) {
-    return std::equal(
-        a.blocks.begin(), a.blocks.end(), b.blocks.begin(), b.blocks.end(),
-        [](const FirmwareBlock& x, const FirmwareBlock& y) { return x.bytes == y.bytes; });
 }
 
 void SetDacFields(DeviceSettings& settings, const DacAssignments& assignments) {
@@ -119,6 +113,12 @@ std::string Name(Fault fault) {
         return "ServerKilled";
     }
     return "?";
+}
+
+bool SameImage(const FirmwareImage& a, const FirmwareImage& b) {
+    return std::equal(
+        a.blocks.begin(), a.blocks.end(), b.blocks.begin(), b.blocks.end(),
+        [](const FirmwareBlock& x, const FirmwareBlock& y) { return x.bytes == y.bytes; });
 }
 
 FirmwareImage SampleImage() {
@@ -260,13 +260,17 @@ int ExchangeCount(Operation operation, const EditorState& editor) {
     return ExchangesOf(operation, editor).count;
 }
 
-void ExpectUnchangedWhereRulesSay(Operation operation, bool succeeded, const EditorState& before,
-                                  const EditorState& after) {
-    EXPECT_TRUE(SameImage(after.image, before.image)) << "the firmware image changed";
-    EXPECT_EQ(after.slots[SlotNumber::Two], before.slots[SlotNumber::Two])
-        << "the other slot changed";
+Findings ChangesAgainstRules(Operation operation, bool succeeded, const EditorState& before,
+                             const EditorState& after) {
+    Findings findings;
+    if (!SameImage(after.image, before.image)) {
+        findings.push_back("the firmware image changed");
+    }
+    ExpectSame(findings, after.slots[SlotNumber::Two], before.slots[SlotNumber::Two],
+               "the other slot changed");
     if (operation != Operation::GetSequence || !succeeded) {
-        EXPECT_EQ(after.slots[kSequenceSlot], before.slots[kSequenceSlot]) << "the slot changed";
+        ExpectSame(findings, after.slots[kSequenceSlot], before.slots[kSequenceSlot],
+                   "the slot changed");
     }
     DeviceSettings expected = before.settings;
     if (operation == Operation::WriteDac) {
@@ -276,10 +280,19 @@ void ExpectUnchangedWhereRulesSay(Operation operation, bool succeeded, const Edi
     const bool readsRecord =
         operation == Operation::ReadSettings || operation == Operation::ReadDac;
     if (!readsRecord || !succeeded) {
-        EXPECT_EQ(after.settings, expected) << "the record changed";
+        ExpectSame(findings, after.settings, expected, "the record changed");
     }
     if (operation != Operation::ReadDac || !succeeded) {
-        EXPECT_EQ(after.pitchbendRange, before.pitchbendRange) << "the pitch-bend range changed";
+        ExpectSame(findings, after.pitchbendRange, before.pitchbendRange,
+                   "the pitch-bend range changed");
+    }
+    return findings;
+}
+
+void ExpectUnchangedWhereRulesSay(Operation operation, bool succeeded, const EditorState& before,
+                                  const EditorState& after) {
+    for (const std::string& finding : ChangesAgainstRules(operation, succeeded, before, after)) {
+        ADD_FAILURE() << finding;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvane::reliability {
 
@@ -68,6 +69,9 @@ struct EditorState {
 // The editor's image: three firmware messages and the empty block behind them.
 FirmwareImage SampleImage();
 
+// Whether two images hold the same blocks, byte for byte.
+bool SameImage(const FirmwareImage& a, const FirmwareImage& b);
+
 // Runs the operation as its handler does and returns what the handler shows the user; nullopt
 // when it shows nothing (a successful identification, service command or settings load).
 std::optional<Message> Perform(Operation operation, MidiLink& link, EditorState& editor);
@@ -86,8 +90,16 @@ std::chrono::milliseconds RulesWait(Operation operation, const LinkTiming& timin
 // How many exchanges the operation makes at most.
 int ExchangeCount(Operation operation, const EditorState& editor);
 
-// Checks that what the operation must leave alone is as it was; for a failed operation also
-// what it changes only on success. Failures are reported through GoogleTest.
+// What went against the rules, one line each with the values; empty when nothing did. Plain text,
+// so that suites on either test framework can judge the same rules.
+using Findings = std::vector<std::string>;
+
+// What the operation changed although it must leave it alone; for a failed operation also what
+// it changes only on success.
+Findings ChangesAgainstRules(Operation operation, bool succeeded, const EditorState& before,
+                             const EditorState& after);
+
+// ChangesAgainstRules, each finding reported as a GoogleTest failure.
 void ExpectUnchangedWhereRulesSay(Operation operation, bool succeeded, const EditorState& before,
                                   const EditorState& after);
 
