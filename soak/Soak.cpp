@@ -162,10 +162,10 @@ private:
 
 int main(int argc, char** argv) {
     const int target = argc > 1 ? std::stoi(argv[1]) : 10000;
-    // The JACK period: short periods miss their deadlines on a busy machine without realtime
-    // scheduling, and every missed cycle drops what it carried.
     const int period = argc > 2 ? std::stoi(argv[2]) : 256;
-    e2e::Scene scene({"--unrelated-traffic"}, period);
+    // Realtime, as JACK normally runs: with ordinary scheduling a busy machine makes the server
+    // miss deadlines, and every missed cycle drops what it carried.
+    e2e::Scene scene({"--unrelated-traffic"}, period, e2e::JackScheduling::Realtime);
     std::string failure;
     if (!scene.start(failure)) {
         std::fprintf(stderr, "quorvane-soak: %s\n", failure.c_str());
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     std::printf("exchanges %d in %.1f s (%.1f per second), longest %.1f ms\n", tally.exchanges,
                 seconds, tally.exchanges / seconds,
                 std::chrono::duration<double, std::milli>(tally.longest).count());
-    std::printf("lost %d, mismatched %d, JACK xruns %d (period %d frames)\n", tally.lost,
+    std::printf("lost %d, mismatched %d, JACK xruns %d (period %d frames, realtime)\n", tally.lost,
                 tally.mismatched, xruns.count(), period);
     std::printf("RssAnon after warm-up %ld kB, highest %ld kB, last %ld kB, growth %ld kB\n",
                 baseline, highest, last, growth);

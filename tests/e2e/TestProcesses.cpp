@@ -263,7 +263,8 @@ std::vector<std::string> ChildProcess::lines() const {
     return lines_;
 }
 
-PrivateJackServer::PrivateJackServer(int periodFrames) : periodFrames_(periodFrames) {
+PrivateJackServer::PrivateJackServer(int periodFrames, JackScheduling scheduling)
+    : periodFrames_(periodFrames), scheduling_(scheduling) {
     static std::atomic<int> counter{0};
     name_ = "quorvane-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     logPath_ = LogDirectory() + "/" + name_ + ".log";
@@ -293,7 +294,8 @@ bool PrivateJackServer::start(std::string& failure) {
 
 bool PrivateJackServer::launch(std::string& failure) {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-    process_.emplace(std::vector<std::string>{"jackd", "-r", "-n", name_, "-d", "dummy", "-r",
+    const char* scheduling = scheduling_ == JackScheduling::Realtime ? "-R" : "-r";
+    process_.emplace(std::vector<std::string>{"jackd", scheduling, "-n", name_, "-d", "dummy", "-r",
                                               "48000", "-p", std::to_string(periodFrames_)},
                      false, logPath_);
     const auto giveUpAt = Clock::now() + 10s;

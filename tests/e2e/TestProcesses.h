@@ -57,9 +57,16 @@ private:
 // A JACK server of its own for one test: the dummy driver, no realtime, a unique name. The
 // test process's JACK_DEFAULT_SERVER names it, so every client the test creates, and every
 // program it starts, uses it.
+// How a private server schedules its process cycles. Realtime is how JACK normally runs and
+// keeps the cycles on time on a busy machine, where ordinary scheduling misses deadlines and
+// drops what those cycles carried; the tests use ordinary scheduling, which every machine
+// permits.
+enum class JackScheduling { Ordinary, Realtime };
+
 class PrivateJackServer {
 public:
-    explicit PrivateJackServer(int periodFrames = 256);
+    explicit PrivateJackServer(int periodFrames = 256,
+                               JackScheduling scheduling = JackScheduling::Ordinary);
     ~PrivateJackServer();
 
     const std::string& name() const { return name_; }
@@ -82,6 +89,7 @@ private:
 
     std::string name_;
     int periodFrames_;
+    JackScheduling scheduling_ = JackScheduling::Ordinary;
     std::string logPath_;
     std::optional<ChildProcess> process_;
 };
