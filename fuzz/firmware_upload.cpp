@@ -14,6 +14,8 @@
 #include "firmware/FirmwareUpload.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <optional>
 
@@ -49,6 +51,13 @@ std::vector<Bytes> Pieces(const Bytes& file) {
         }
     }
     return pieces;
+}
+
+// Compared against zeros with memcmp rather than byte by byte in instrumented code: the check
+// runs over every block's 2 KB and would otherwise take most of each run.
+bool ZeroFilled(std::span<const std::uint8_t> bytes) {
+    static const std::array<std::uint8_t, kFirmwareBlockSize> kZeros{};
+    return std::memcmp(bytes.data(), kZeros.data(), bytes.size()) == 0;
 }
 
 bool Acceptable(const std::vector<Bytes>& pieces) {
@@ -93,8 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const auto& bytes = image.blocks[i].bytes;
         FUZZ_CHECK(std::equal(pieces[i].begin(), pieces[i].end(), bytes.begin()));
-        FUZZ_CHECK(std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(pieces[i].size()),
-                               bytes.end(), [](std::uint8_t byte) { return byte == 0; }));
+        FUZZ_CHECK(ZeroFilled(std::span(bytes).subspan(pieces[i].size())));
     }
 
     std::size_t answered = 0;
