@@ -54,15 +54,15 @@ private:
     bool outputClosed_ = false;
 };
 
-// A JACK server of its own for one test: the dummy driver, no realtime, a unique name. The
-// test process's JACK_DEFAULT_SERVER names it, so every client the test creates, and every
-// program it starts, uses it.
 // How a private server schedules its process cycles. Realtime is how JACK normally runs and
 // keeps the cycles on time on a busy machine, where ordinary scheduling misses deadlines and
 // drops what those cycles carried; the tests use ordinary scheduling, which every machine
 // permits.
 enum class JackScheduling { Ordinary, Realtime };
 
+// A JACK server of its own for one test: the dummy driver, ordinary scheduling unless asked
+// otherwise, a unique name. The test process's JACK_DEFAULT_SERVER names it, so every client
+// the test creates, and every program it starts, uses it.
 class PrivateJackServer {
 public:
     explicit PrivateJackServer(int periodFrames = 256,

@@ -24,9 +24,12 @@ void EditorHarness::connect() {
     constexpr int kAttempts = 3;
     const auto boxesBefore = static_cast<std::ptrdiff_t>(dialogs.boxes.size());
     dialogs.onModal = PressOk;
-    for (int attempt = 0; attempt < kAttempts && !form().link().IsMidiOpen(); ++attempt) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
         dialogs.boxes.erase(dialogs.boxes.begin() + boxesBefore, dialogs.boxes.end());
         form().mnuMIDIInterfaceClick();
+        if (form().link().IsMidiOpen()) {
+            break;
+        }
     }
     dialogs.onModal = nullptr;
     QVERIFY(form().link().IsMidiOpen());
