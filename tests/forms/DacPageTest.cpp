@@ -8,25 +8,10 @@ using namespace quorvane::testing;
 
 namespace {
 
-// The groups in the board's order of sources, each as its buttons DAC1..DAC4 and OFF.
-std::array<std::array<QRadioButton*, 5>, 5> Groups(EditorHarness& editor) {
-    Ui::CvDacPage& p = editor.cv();
-    return {{
-        {p.rbPitchbendDac1, p.rbPitchbendDac2, p.rbPitchbendDac3, p.rbPitchbendDac4,
-         p.rbPitchbendDacOff},
-        {p.rbModWheelDac1, p.rbModWheelDac2, p.rbModWheelDac3, p.rbModWheelDac4,
-         p.rbModWheelDacOff},
-        {p.rbVelocityDac1, p.rbVelocityDac2, p.rbVelocityDac3, p.rbVelocityDac4,
-         p.rbVelocityDacOff},
-        {p.rbManual1Dac1, p.rbManual1Dac2, p.rbManual1Dac3, p.rbManual1Dac4, p.rbManual1DacOff},
-        {p.rbManual2Dac1, p.rbManual2Dac2, p.rbManual2Dac3, p.rbManual2Dac4, p.rbManual2DacOff},
-    }};
-}
-
 // What the page shows: per group 1..4 for the selected DAC, 0 for OFF, -1 for nothing.
 std::vector<int> Shown(EditorHarness& editor) {
     std::vector<int> shown;
-    for (const auto& group : Groups(editor)) {
+    for (const auto& group : DacGroups(editor)) {
         int value = -1;
         for (std::size_t i = 0; i < group.size(); ++i) {
             if (group[i]->isChecked()) {
@@ -40,7 +25,7 @@ std::vector<int> Shown(EditorHarness& editor) {
 
 // Selects per group 1..4 or 0 for OFF, as the user's clicks would.
 void Select(EditorHarness& editor, const std::vector<int>& values) {
-    const auto groups = Groups(editor);
+    const auto groups = DacGroups(editor);
     for (std::size_t i = 0; i < values.size(); ++i) {
         QRadioButton* button = groups[i][values[i] == 0 ? 4 : std::size_t(values[i] - 1)];
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
@@ -86,7 +71,7 @@ private Q_SLOTS:
                       {page.GroupBoxVelocity, " Key Velocity ", 4},
                       {page.GroupBoxManual1, " Manual Control 1 ", 2},
                       {page.GroupBoxManual2, " Manual Control 2 ", 4}};
-        const auto buttons = Groups(editor);
+        const auto buttons = DacGroups(editor);
         for (std::size_t g = 0; g < 5; ++g) {
             QCOMPARE(groups[g].box->title(), QString::fromLatin1(groups[g].title));
             for (std::size_t i = 0; i < 5; ++i) {

@@ -22,21 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 static_assert(kSequenceSlot == SlotNumber::One, "the matrix presses the buttons of slot 1");
 
-// The CV/DAC page's groups in the board's order of sources, each as DAC1..DAC4 and OFF.
-std::array<std::array<QRadioButton*, 5>, 5> DacGroups(EditorHarness& editor) {
-    Ui::CvDacPage& p = editor.cv();
-    return {{
-        {p.rbPitchbendDac1, p.rbPitchbendDac2, p.rbPitchbendDac3, p.rbPitchbendDac4,
-         p.rbPitchbendDacOff},
-        {p.rbModWheelDac1, p.rbModWheelDac2, p.rbModWheelDac3, p.rbModWheelDac4,
-         p.rbModWheelDacOff},
-        {p.rbVelocityDac1, p.rbVelocityDac2, p.rbVelocityDac3, p.rbVelocityDac4,
-         p.rbVelocityDacOff},
-        {p.rbManual1Dac1, p.rbManual1Dac2, p.rbManual1Dac3, p.rbManual1Dac4, p.rbManual1DacOff},
-        {p.rbManual2Dac1, p.rbManual2Dac2, p.rbManual2Dac3, p.rbManual2Dac4, p.rbManual2DacOff},
-    }};
-}
-
 // The routing of the five sources, in the same order, as the page sends it and as the record
 // holds it.
 constexpr std::uint8_t DacAssignments::*kRouting[] = {

@@ -37,6 +37,20 @@ void EditorHarness::connect() {
     board.clearReceived();
 }
 
+std::array<std::array<QRadioButton*, 5>, 5> DacGroups(EditorHarness& editor) {
+    Ui::CvDacPage& p = editor.cv();
+    return {{
+        {p.rbPitchbendDac1, p.rbPitchbendDac2, p.rbPitchbendDac3, p.rbPitchbendDac4,
+         p.rbPitchbendDacOff},
+        {p.rbModWheelDac1, p.rbModWheelDac2, p.rbModWheelDac3, p.rbModWheelDac4,
+         p.rbModWheelDacOff},
+        {p.rbVelocityDac1, p.rbVelocityDac2, p.rbVelocityDac3, p.rbVelocityDac4,
+         p.rbVelocityDacOff},
+        {p.rbManual1Dac1, p.rbManual1Dac2, p.rbManual1Dac3, p.rbManual1Dac4, p.rbManual1DacOff},
+        {p.rbManual2Dac1, p.rbManual2Dac2, p.rbManual2Dac3, p.rbManual2Dac4, p.rbManual2DacOff},
+    }};
+}
+
 std::vector<Bytes> EditorHarness::takeReceived() {
     board.waitIdle();
     std::vector<Bytes> received = board.received();

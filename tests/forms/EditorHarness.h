@@ -13,6 +13,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <array>
 #include <memory>
 
 namespace quorvane::testing {
@@ -53,6 +54,10 @@ private:
 
 // Closes the interface dialog with OK.
 void PressOk(QDialog& dialog);
+
+// The CV/DAC page's radio groups in the board's order of sources, each as its buttons DAC1..DAC4
+// and OFF.
+std::array<std::array<QRadioButton*, 5>, 5> DacGroups(EditorHarness& editor);
 
 } // namespace quorvane::testing
 
