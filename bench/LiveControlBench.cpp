@@ -94,7 +94,7 @@ public:
     int xruns() const { return xruns_->count(); }
 
 private:
-    e2e::Scene scene_{{"--verbose"}, kJackPeriodFrames, e2e::JackScheduling::Realtime};
+    e2e::Scene scene_{{"--verbose"}, kJackPeriodFrames};
     std::optional<RtMidiBackend> backend_;
     CountingDialogs dialogs_;
     QTemporaryDir documents_;

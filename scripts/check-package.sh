@@ -77,7 +77,7 @@ sim="$root/usr/bin/quorvane-board-sim"
 
 # A JACK server of this check's own, and the installed simulator on it.
 export JACK_DEFAULT_SERVER="quorvane-package-$$"
-jackd -r -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
+jackd -R -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
 jack_pid=$!
 for ((i = 0; i < 300; i++)); do
     jack_lsp >/dev/null 2>&1 && break

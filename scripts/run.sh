@@ -103,7 +103,8 @@ ensure_midi_service() {
     export JACK_DEFAULT_SERVER="quorvane-run-$$"
     export JACK_NO_START_SERVER=1
     log "no /dev/snd/seq: starting JACK dummy server $JACK_DEFAULT_SERVER"
-    jackd -r -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
+    # Realtime, as JACK normally runs; where that is not permitted it runs without.
+    jackd -R -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
         >"$work_dir/jackd.log" 2>&1 </dev/null &
     jack_pid=$!
     local i

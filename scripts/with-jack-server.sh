@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command beside a private JACK server (dummy driver, no realtime) that lives only as long
-# as the command, e.g. to try the board simulator program and the editor without a sound card:
+# Runs a command beside a private JACK server (dummy driver, realtime where permitted) that lives
+# only as long as the command, e.g. to try the board simulator program and the editor without a
+# sound card:
 #
 #   scripts/with-jack-server.sh [--period FRAMES] COMMAND [ARGUMENTS...]
 #
@@ -21,7 +22,7 @@ fi
 name="quorvane-$$-$RANDOM"
 log="$(mktemp -t jackd-"$name".XXXXXX)"
 export JACK_DEFAULT_SERVER="$name"
-jackd -r -n "$name" -d dummy -r 48000 -p "$period" >"$log" 2>&1 &
+jackd -R -n "$name" -d dummy -r 48000 -p "$period" >"$log" 2>&1 &
 server=$!
 
 # shellcheck disable=SC2317  # called by the EXIT trap

@@ -163,9 +163,7 @@ private:
 int main(int argc, char** argv) {
     const int target = argc > 1 ? std::stoi(argv[1]) : 10000;
     const int period = argc > 2 ? std::stoi(argv[2]) : 256;
-    // Realtime, as JACK normally runs: with ordinary scheduling a busy machine makes the server
-    // miss deadlines, and every missed cycle drops what it carried.
-    e2e::Scene scene({"--unrelated-traffic"}, period, e2e::JackScheduling::Realtime);
+    e2e::Scene scene({"--unrelated-traffic"}, period);
     std::string failure;
     if (!scene.start(failure)) {
         std::fprintf(stderr, "quorvane-soak: %s\n", failure.c_str());
@@ -211,8 +209,9 @@ int main(int argc, char** argv) {
     std::printf("exchanges %d in %.1f s (%.1f per second), longest %.1f ms\n", tally.exchanges,
                 seconds, tally.exchanges / seconds,
                 std::chrono::duration<double, std::milli>(tally.longest).count());
-    std::printf("lost %d, mismatched %d, JACK xruns %d (period %d frames, realtime)\n", tally.lost,
-                tally.mismatched, xruns.count(), period);
+    std::printf(
+        "lost %d, mismatched %d, JACK xruns %d (period %d frames, realtime where permitted)\n",
+        tally.lost, tally.mismatched, xruns.count(), period);
     std::printf("RssAnon after warm-up %ld kB, highest %ld kB, last %ld kB, growth %ld kB\n",
                 baseline, highest, last, growth);
     const bool flat = baseline > 0 && growth <= kFlatKilobytes;

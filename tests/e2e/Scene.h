@@ -16,9 +16,8 @@ namespace quorvane::e2e {
 // A private JACK server with the simulator program on it. Members stop in reverse order: the
 // simulator before the server.
 struct Scene {
-    explicit Scene(std::vector<std::string> simulatorOptions = {}, int periodFrames = 256,
-                   JackScheduling scheduling = JackScheduling::Ordinary)
-        : server(periodFrames, scheduling), simulator(std::move(simulatorOptions)) {}
+    explicit Scene(std::vector<std::string> simulatorOptions = {}, int periodFrames = 256)
+        : server(periodFrames), simulator(std::move(simulatorOptions)) {}
 
     // Starts both; false with the reason in `failure`.
     bool start(std::string& failure) {

@@ -263,8 +263,7 @@ std::vector<std::string> ChildProcess::lines() const {
     return lines_;
 }
 
-PrivateJackServer::PrivateJackServer(int periodFrames, JackScheduling scheduling)
-    : periodFrames_(periodFrames), scheduling_(scheduling) {
+PrivateJackServer::PrivateJackServer(int periodFrames) : periodFrames_(periodFrames) {
     static std::atomic<int> counter{0};
     name_ = "quorvane-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     logPath_ = LogDirectory() + "/" + name_ + ".log";
@@ -294,8 +293,7 @@ bool PrivateJackServer::start(std::string& failure) {
 
 bool PrivateJackServer::launch(std::string& failure) {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-    const char* scheduling = scheduling_ == JackScheduling::Realtime ? "-R" : "-r";
-    process_.emplace(std::vector<std::string>{"jackd", scheduling, "-n", name_, "-d", "dummy", "-r",
+    process_.emplace(std::vector<std::string>{"jackd", "-R", "-n", name_, "-d", "dummy", "-r",
                                               "48000", "-p", std::to_string(periodFrames_)},
                      false, logPath_);
     const auto giveUpAt = Clock::now() + 10s;

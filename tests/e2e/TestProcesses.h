@@ -54,19 +54,17 @@ private:
     bool outputClosed_ = false;
 };
 
-// How a private server schedules its process cycles. Realtime is how JACK normally runs and
-// keeps the cycles on time on a busy machine, where ordinary scheduling misses deadlines and
-// drops what those cycles carried; the tests use ordinary scheduling, which every machine
-// permits.
-enum class JackScheduling { Ordinary, Realtime };
-
-// A JACK server of its own for one test: the dummy driver, ordinary scheduling unless asked
-// otherwise, a unique name. The test process's JACK_DEFAULT_SERVER names it, so every client
-// the test creates, and every program it starts, uses it.
+// A JACK server of its own for one test: the dummy driver, a unique name. The test process's
+// JACK_DEFAULT_SERVER names it, so every client the test creates, and every program it starts,
+// uses it.
+//
+// It asks for realtime scheduling, as JACK normally runs: with ordinary scheduling a busy
+// machine makes the server miss deadlines, and a missed cycle drops or delays what it carried,
+// enough for a reply to miss the link's wait. Where realtime is not permitted, the server says
+// so in its log and runs with ordinary scheduling.
 class PrivateJackServer {
 public:
-    explicit PrivateJackServer(int periodFrames = 256,
-                               JackScheduling scheduling = JackScheduling::Ordinary);
+    explicit PrivateJackServer(int periodFrames = 256);
     ~PrivateJackServer();
 
     const std::string& name() const { return name_; }
@@ -89,7 +87,6 @@ private:
 
     std::string name_;
     int periodFrames_;
-    JackScheduling scheduling_ = JackScheduling::Ordinary;
     std::string logPath_;
     std::optional<ChildProcess> process_;
 };

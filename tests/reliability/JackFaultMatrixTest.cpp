@@ -38,6 +38,20 @@ bool SelectAndOpen(MidiLink& link, const e2e::SimulatorProgram& simulator) {
     return link.SelectedOutputPort >= 0 && link.SelectedInputPort >= 0 && link.OpenMidi() == 0;
 }
 
+// The set-up's identity request, which no cell examines. A machine starved of CPU can hold the
+// simulator's reply, 50 ms late by design, past the link's 100 ms wait; a missed one is tried
+// again once the late reply has come and gone, so that it cannot answer the next request.
+int IdentifyForSetUp(MidiLink& link) {
+    constexpr int kAttempts = 3;
+    constexpr std::chrono::milliseconds kLateReplyGone{300};
+    int result = RequestIdentity(link);
+    for (int attempt = 1; attempt < kAttempts && result != 0; ++attempt) {
+        std::this_thread::sleep_for(kLateReplyGone);
+        result = RequestIdentity(link);
+    }
+    return result;
+}
+
 bool IsReceived(const std::string& line) {
     return line.rfind("in: ", 0) == 0;
 }
@@ -92,7 +106,7 @@ TEST_P(JackFaultMatrix, FollowsTheRules) {
     const auto [operation, fault] = GetParam();
     MidiLink& link = *link_;
     if (operation != Operation::Identify) {
-        ASSERT_EQ(RequestIdentity(link), 0);
+        ASSERT_EQ(IdentifyForSetUp(link), 0);
         ASSERT_EQ(link.FirmwareVersion(), 0x141);
     }
     if (operation == Operation::UploadFirmware) {
