@@ -7,6 +7,7 @@
 #include "FaultMatrix.h"
 #include "MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QMenuBar>
 #include <algorithm>
@@ -186,34 +187,43 @@ void HoldModel(EditorHarness& editor, const EditorState& model, Operation operat
     QVERIFY(editor.dialogs.boxes.empty());
 }
 
+// The button that starts an operation; the identification has none of its own.
+QAbstractButton* ButtonFor(EditorHarness& editor, Operation operation) {
+    switch (operation) {
+    case Operation::Identify:
+        return nullptr;
+    case Operation::ReadSettings:
+        return editor.ui().btnGetEESettings;
+    case Operation::WriteSettings:
+        return editor.ui().btnSetEESettings;
+    case Operation::ReadDac:
+        return editor.cv().btnGetDacSettings;
+    case Operation::WriteDac:
+        return editor.cv().btnSetDacSettings;
+    case Operation::GetSequence:
+        return editor.sequencer().btnGetSeq1;
+    case Operation::SetSequence:
+        return editor.sequencer().btnSetSeq1;
+    case Operation::UploadFirmware:
+        return editor.firmware().btnWriteFirmare;
+    case Operation::LaunchBootloader:
+        return editor.firmware().btnLaunchBootloader;
+    case Operation::FactoryReset:
+        return editor.firmware().btnFactoryReset;
+    }
+    return nullptr;
+}
+
 // Presses the operation's button, or for the identification opens the link through the MIDI
 // menu, whose connection sequence identifies the board.
 void Press(EditorHarness& editor, Operation operation) {
-    switch (operation) {
-    case Operation::Identify:
-        editor.dialogs.onModal = PressOk;
-        editor.ui().mnuMIDIInterface->trigger();
-        editor.dialogs.onModal = nullptr;
+    if (QAbstractButton* button = ButtonFor(editor, operation)) {
+        QTest::mouseClick(button, Qt::LeftButton);
         return;
-    case Operation::ReadSettings:
-        return QTest::mouseClick(editor.ui().btnGetEESettings, Qt::LeftButton);
-    case Operation::WriteSettings:
-        return QTest::mouseClick(editor.ui().btnSetEESettings, Qt::LeftButton);
-    case Operation::ReadDac:
-        return QTest::mouseClick(editor.cv().btnGetDacSettings, Qt::LeftButton);
-    case Operation::WriteDac:
-        return QTest::mouseClick(editor.cv().btnSetDacSettings, Qt::LeftButton);
-    case Operation::GetSequence:
-        return QTest::mouseClick(editor.sequencer().btnGetSeq1, Qt::LeftButton);
-    case Operation::SetSequence:
-        return QTest::mouseClick(editor.sequencer().btnSetSeq1, Qt::LeftButton);
-    case Operation::UploadFirmware:
-        return QTest::mouseClick(editor.firmware().btnWriteFirmare, Qt::LeftButton);
-    case Operation::LaunchBootloader:
-        return QTest::mouseClick(editor.firmware().btnLaunchBootloader, Qt::LeftButton);
-    case Operation::FactoryReset:
-        return QTest::mouseClick(editor.firmware().btnFactoryReset, Qt::LeftButton);
     }
+    editor.dialogs.onModal = PressOk;
+    editor.ui().mnuMIDIInterface->trigger();
+    editor.dialogs.onModal = nullptr;
 }
 
 } // namespace
