@@ -9,6 +9,8 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config ccache
     # MIDI: RtMidi with its ALSA and JACK back ends, the JACK server and tools
     librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
+    # PipeWire with its JACK library and session manager, on a private session bus (tests)
+    pipewire pipewire-jack pipewire-bin wireplumber dbus
     # Command line parsing (simulator)
     libcli11-dev
     # Editor user interface
