@@ -115,7 +115,7 @@ bool NamesPairUp(const std::string& inputName, const std::string& outputName) {
 PortChoice ChoosePorts(const std::vector<std::string>& inputs,
                        const std::vector<std::string>& outputs, const PortRequest& request) {
     if (inputs.empty() || outputs.empty()) {
-        return {std::nullopt, "No MIDI interfaces found"};
+        return {std::nullopt, kNoPortsFound};
     }
     const std::optional<std::string> wantedInput = request.input ? request.input : request.both;
     const std::optional<std::string> wantedOutput = request.output ? request.output : request.both;

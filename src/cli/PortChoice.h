@@ -7,6 +7,9 @@
 
 namespace quorvane::cli {
 
+// What the tool says when the host has no MIDI port in one direction or both.
+inline constexpr const char* kNoPortsFound = "No MIDI interfaces found";
+
 // The user's choice of ports: each by number or by a fragment of its name; `both` is a
 // fragment that names the input and the output port alike. `input` and `output` win over it.
 struct PortRequest {

@@ -13,7 +13,7 @@ int ListPorts(ToolContext& context) {
     session.ListPorts();
     const PortTable& table = session.link().MidiPortTable;
     PrintPorts(context.console.out, table);
-    return table.InputCount == 0 || table.OutputCount == 0 ? ExitPort : ExitOk;
+    return HasPorts(table) ? ExitOk : ExitPort;
 }
 
 // The firmware version as its identity characters tell it, e.g. 0x141 as "1.41".

@@ -52,7 +52,10 @@ int BoardSession::Open(bool identify) {
                                           Names(table.OutputCount, table.Outputs), options_.ports);
     if (!choice.ports) {
         console_.err << choice.problem << '\n';
-        PrintPorts(console_.err, table);
+        // The lists help to choose; with no ports the problem has said so already.
+        if (HasPorts(table)) {
+            PrintPorts(console_.err, table);
+        }
         return ExitPort;
     }
     link_.SelectedInputPort = static_cast<std::int32_t>(choice.ports->input);
@@ -69,9 +72,13 @@ int BoardSession::Open(bool identify) {
     return ExitOk;
 }
 
+bool HasPorts(const PortTable& table) {
+    return table.InputCount != 0 && table.OutputCount != 0;
+}
+
 void PrintPorts(std::ostream& stream, const PortTable& table) {
-    if (table.InputCount == 0 || table.OutputCount == 0) {
-        stream << "No MIDI interfaces found\n";
+    if (!HasPorts(table)) {
+        stream << kNoPortsFound << '\n';
         return;
     }
     PrintDirection(stream, "MIDI Input Devices:", table.InputCount, table.Inputs);

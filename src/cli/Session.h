@@ -46,8 +46,11 @@ private:
     MidiLink link_; // last: closes the ports before the backends go
 };
 
-// The port table as numbered lists, inputs first; "No MIDI interfaces found" when either
-// direction has none.
+// Whether the host has MIDI ports in both directions.
+bool HasPorts(const PortTable& table);
+
+// The port table as numbered lists, inputs first; kNoPortsFound when either direction has
+// none.
 void PrintPorts(std::ostream& stream, const PortTable& table);
 
 } // namespace quorvane::cli

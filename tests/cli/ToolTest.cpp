@@ -104,6 +104,15 @@ TEST_F(ToolTest, PortProblemsNameThePortsThatExist) {
     const ToolRun none = Run({"ports"});
     EXPECT_EQ(none.status, ExitPort);
     EXPECT_EQ(none.out, "No MIDI interfaces found\n");
+
+    // Said once, not again as the list of ports.
+    for (const LoopbackPorts& without :
+         {LoopbackPorts{{0, {}}, {0, {}}}, LoopbackPorts{{1, {"Loopback Out"}}, {0, {}}}}) {
+        ports = without;
+        const ToolRun noPorts = Run({"identify"});
+        EXPECT_EQ(noPorts.status, ExitPort);
+        EXPECT_EQ(noPorts.err, "No MIDI interfaces found\n");
+    }
 }
 
 TEST_F(ToolTest, IdentifyShowsTheIdentityAndTheVersion) {
