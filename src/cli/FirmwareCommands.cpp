@@ -28,6 +28,7 @@ int Upload(ToolContext& context, const std::string& file) {
     // Log lines and a bar redrawn in place would garble each other.
     const bool redraw = context.console.errIsTerminal && !context.session.verbose;
     ProgressBar bar(context.console.quiet ? nullptr : &context.console.err, redraw,
+                    UploadMessageCount(image),
                     [&session] { return session.monitor().sysExBytesSent(); });
     const int result = UploadFirmware(image, session.link(), bar);
     if (result != UploadDone) {

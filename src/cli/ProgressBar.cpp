@@ -11,14 +11,13 @@ constexpr int kBarWidth = 30;
 
 } // namespace
 
-ProgressBar::ProgressBar(std::ostream* stream, bool terminal,
+ProgressBar::ProgressBar(std::ostream* stream, bool terminal, int messages,
                          std::function<std::uint64_t()> bytesSent,
                          std::function<Clock::time_point()> now)
-    : stream_(stream), terminal_(terminal && stream != nullptr), bytesSent_(std::move(bytesSent)),
-      now_(std::move(now)) {}
+    : stream_(stream), terminal_(terminal && stream != nullptr), messages_(messages),
+      bytesSent_(std::move(bytesSent)), now_(std::move(now)) {}
 
-void ProgressBar::Begin(int maximum) {
-    maximum_ = std::max(maximum, 1);
+void ProgressBar::Begin(int /*windowMaximum*/) {
     steps_ = 0;
     bytesAtBegin_ = bytesSent_();
     begun_ = now_();
@@ -45,11 +44,13 @@ void ProgressBar::End() {
 }
 
 std::string ProgressBar::Line() const {
-    const int filled = std::min(kBarWidth, steps_ * kBarWidth / maximum_);
+    // With no message to send there is nothing left to do.
+    const int filled =
+        messages_ <= 0 ? kBarWidth : std::min(kBarWidth, steps_ * kBarWidth / messages_);
     std::ostringstream line;
     line << '[' << std::string(static_cast<std::size_t>(filled), '#')
          << std::string(static_cast<std::size_t>(kBarWidth - filled), '-') << "]  " << steps_
-         << " messages sent";
+         << (steps_ == 1 ? " message sent" : " messages sent");
     const double seconds = std::chrono::duration<double>(now_() - begun_).count();
     if (seconds > 0) {
         const auto bytes = static_cast<double>(bytesSent_() - bytesAtBegin_);

@@ -11,17 +11,23 @@
 namespace quorvane::cli {
 
 // The upload's progress on a terminal: a bar, the messages sent and the bytes per second,
-// redrawn in place after every message. When the stream is no terminal only the final line is
-// written, once the upload is over; without a stream nothing is.
+// redrawn in place after every message. The bar counts the messages the upload sends, so it is
+// full when they have all gone out. When the stream is no terminal only the final line is
+// written, once the upload is over: a log or a script reading the stream gets one line with
+// the totals instead of a redraw per message. Without a stream nothing is written.
 class ProgressBar final : public UploadProgress {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // `bytesSent` tells how many bytes have gone out so far; `now` is the clock.
-    ProgressBar(std::ostream* stream, bool terminal, std::function<std::uint64_t()> bytesSent,
+    // `messages` is how many the upload sends when nothing fails; `bytesSent` tells how many
+    // bytes have gone out so far; `now` is the clock.
+    ProgressBar(std::ostream* stream, bool terminal, int messages,
+                std::function<std::uint64_t()> bytesSent,
                 std::function<Clock::time_point()> now = &Clock::now);
 
-    void Begin(int maximum) override;
+    // The bar keeps its own count: the editor's window counts to the blocks plus one, two more
+    // than the messages of a well-formed file.
+    void Begin(int windowMaximum) override;
     void Step() override;
     void End() override;
     void RunPendingEvents() override {}
@@ -32,9 +38,9 @@ public:
 private:
     std::ostream* stream_;
     const bool terminal_;
+    const int messages_;
     std::function<std::uint64_t()> bytesSent_;
     std::function<Clock::time_point()> now_;
-    int maximum_ = 0;
     int steps_ = 0;
     std::uint64_t bytesAtBegin_ = 0;
     Clock::time_point begun_{};

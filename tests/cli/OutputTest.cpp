@@ -67,13 +67,13 @@ struct StepClock {
     ProgressBar::Clock::time_point operator()() const { return now; }
 };
 
-TEST(ProgressBar, RedrawsInPlaceOnATerminal) {
+TEST(ProgressBar, RedrawsInPlaceOnATerminalAndEndsFull) {
     std::ostringstream stream;
     std::uint64_t bytes = 0;
     StepClock clock;
     ProgressBar bar(
-        &stream, true, [&] { return bytes; }, std::ref(clock));
-    bar.Begin(4);
+        &stream, true, 2, [&] { return bytes; }, std::ref(clock));
+    bar.Begin(4); // the editor's window would count to 4 for two messages
     bytes = 500;
     clock.now += std::chrono::milliseconds(250);
     bar.Step();
@@ -82,25 +82,43 @@ TEST(ProgressBar, RedrawsInPlaceOnATerminal) {
     bar.Step();
     bar.End();
     EXPECT_EQ(stream.str(), "\r[------------------------------]  0 messages sent"
-                            "\r[#######-----------------------]  1 messages sent, 2000 bytes/s"
-                            "\r[###############---------------]  2 messages sent, 2000 bytes/s"
-                            "\r[###############---------------]  2 messages sent, 2000 bytes/s\n");
+                            "\r[###############---------------]  1 message sent, 2000 bytes/s"
+                            "\r[##############################]  2 messages sent, 2000 bytes/s"
+                            "\r[##############################]  2 messages sent, 2000 bytes/s\n");
 }
 
-TEST(ProgressBar, WritesOnlyTheLastLineElsewhere) {
-    std::ostringstream stream;
-    std::uint64_t bytes = 100;
-    StepClock clock;
-    ProgressBar bar(
-        &stream, false, [&] { return bytes; }, std::ref(clock));
-    bar.Begin(3);
-    for (int i = 0; i < 3; ++i) {
-        bytes += 300;
-        clock.now += std::chrono::milliseconds(100);
-        bar.Step();
+// The one line written where the stream is no terminal, after `steps` of `messages` went out,
+// one every 100 ms with 300 bytes each.
+struct FinalLineCase {
+    const char* name;
+    int messages;
+    int steps;
+    std::string line;
+};
+
+TEST(ProgressBar, WritesOnlyTheFinalLineElsewhere) {
+    const std::vector<FinalLineCase> cases{
+        {"OneMessage", 1, 1, "[##############################]  1 message sent, 3000 bytes/s\n"},
+        {"FiveMessages", 5, 5, "[##############################]  5 messages sent, 3000 bytes/s\n"},
+        {"StoppedAfterTwoOfFive", 5, 2,
+         "[############------------------]  2 messages sent, 3000 bytes/s\n"},
+        {"NothingToSend", 0, 0, "[##############################]  0 messages sent\n"},
+    };
+    for (const FinalLineCase& c : cases) {
+        std::ostringstream stream;
+        std::uint64_t bytes = 100;
+        StepClock clock;
+        ProgressBar bar(
+            &stream, false, c.messages, [&] { return bytes; }, std::ref(clock));
+        bar.Begin(c.messages + 2);
+        for (int i = 0; i < c.steps; ++i) {
+            bytes += 300;
+            clock.now += std::chrono::milliseconds(100);
+            bar.Step();
+        }
+        bar.End();
+        EXPECT_EQ(stream.str(), c.line) << c.name;
     }
-    bar.End();
-    EXPECT_EQ(stream.str(), "[##############################]  3 messages sent, 3000 bytes/s\n");
 }
 
 } // namespace

@@ -280,7 +280,11 @@ TEST_F(ToolTest, FirmwareUploadAfterStartingTheBootloader) {
     const ToolRun upload = Run({"firmware", "upload", file});
     EXPECT_EQ(upload.status, ExitOk) << upload.err;
     EXPECT_EQ(upload.out, "Success! \n");
-    EXPECT_TRUE(Contains(upload.err, "3 messages sent")) << upload.err;
+    // One line, full, written once the upload is over: the stream is no terminal.
+    EXPECT_EQ(upload.err.rfind("[##############################]  3 messages sent", 0), 0U)
+        << upload.err;
+    EXPECT_EQ(std::count(upload.err.begin(), upload.err.end(), '\n'), 1) << upload.err;
+    EXPECT_EQ(upload.err.find('\r'), std::string::npos) << upload.err;
     board.waitIdle();
     Bytes uploaded;
     for (const Bytes& message : board.firmwareMessages()) {

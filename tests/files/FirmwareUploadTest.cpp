@@ -71,7 +71,8 @@ struct UploadCase {
     int acknowledgementsBeforeFault; // -1: no fault during the upload
     int result;
     std::vector<Bytes> sent;
-    int steps; // exchanges that got a reply
+    int steps;    // exchanges that got a reply
+    int messages; // what an upload sends when nothing fails
 };
 
 class UploadTest : public test::BoardLinkTest, public testing::WithParamInterface<UploadCase> {};
@@ -95,6 +96,7 @@ TEST_P(UploadTest, SendsMessagesUntilFirstNonMessageOrFailure) {
     EXPECT_EQ(board.received(), c.sent);
     const int maximum = image.BlockCount() + 1;
     EXPECT_EQ(progress.log, Shown(maximum, c.steps));
+    EXPECT_EQ(UploadMessageCount(image), c.messages);
 }
 
 // What an upload sends for a last piece without F7: the piece padded to a whole block.
@@ -112,7 +114,7 @@ const Bytes kUnterminated{0xF0, 0x7D, 0x21, 0x04};
 INSTANTIATE_TEST_SUITE_P(
     Board, UploadTest,
     testing::Values(
-        UploadCase{"WholeImage", {kA, kB, kC, {}}, true, {}, -1, UploadDone, {kA, kB, kC}, 3},
+        UploadCase{"WholeImage", {kA, kB, kC, {}}, true, {}, -1, UploadDone, {kA, kB, kC}, 3, 3},
         UploadCase{"AcknowledgementMissingMidWay",
                    {kA, kB, kC, {}},
                    true,
@@ -120,14 +122,23 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    UploadNotAcknowledged,
                    {kA, kB},
+                   2,
+                   3},
+        UploadCase{"LastBlockReplyIsNotTested", {kA, kB}, true, {}, 1, UploadDone, {kA, kB}, 2, 2},
+        UploadCase{
+            "NotInBootloader", {kA, kB, {}}, false, {}, -1, UploadExchangeFailed, {kA}, 0, 2},
+        UploadCase{"SilentBoard",
+                   {kA, kB, {}},
+                   true,
+                   {.silent = true},
+                   -1,
+                   UploadExchangeFailed,
+                   {kA},
+                   0,
                    2},
-        UploadCase{"LastBlockReplyIsNotTested", {kA, kB}, true, {}, 1, UploadDone, {kA, kB}, 2},
-        UploadCase{"NotInBootloader", {kA, kB, {}}, false, {}, -1, UploadExchangeFailed, {kA}, 0},
         UploadCase{
-            "SilentBoard", {kA, kB, {}}, true, {.silent = true}, -1, UploadExchangeFailed, {kA}, 0},
-        UploadCase{
-            "PieceWithoutF0EndsUpload", {kA, {0xF7}, kC, {}}, true, {}, -1, UploadDone, {kA}, 1},
-        UploadCase{"FirstBlockIsNoMessage", {{}}, true, {}, -1, UploadDone, {}, 0},
+            "PieceWithoutF0EndsUpload", {kA, {0xF7}, kC, {}}, true, {}, -1, UploadDone, {kA}, 1, 1},
+        UploadCase{"FirstBlockIsNoMessage", {{}}, true, {}, -1, UploadDone, {}, 0, 0},
         // The bootloader drops a message without F7, so the padded block gets no reply.
         UploadCase{"UnterminatedLastPieceIsSentAsWholeBlock",
                    {kA, kUnterminated},
@@ -136,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                    -1,
                    UploadExchangeFailed,
                    {kA, Padded(kUnterminated)},
-                   1}),
+                   1,
+                   2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class FirmwareUploadTest : public test::BoardLinkTest {};

@@ -37,17 +37,23 @@ std::size_t MessageLength(const FirmwareBlock& block) {
 
 } // namespace
 
+int UploadMessageCount(const FirmwareImage& image) {
+    const auto firstNoMessage =
+        std::find_if(image.blocks.begin(), image.blocks.end(), [](const FirmwareBlock& block) {
+            return block.bytes[0] != kStartOfExclusive;
+        });
+    return static_cast<int>(firstNoMessage - image.blocks.begin());
+}
+
 int UploadFirmware(const FirmwareImage& image, MidiLink& link, UploadProgress& progress) {
     if (!image.IsHeld()) {
         return UploadNoImage;
     }
     const ProgressScope scope(progress, image.BlockCount() + 1);
-    for (std::size_t i = 0; i < image.blocks.size(); ++i) {
+    const auto messages = static_cast<std::size_t>(UploadMessageCount(image));
+    for (std::size_t i = 0; i < messages; ++i) {
         const FirmwareBlock& block = image.blocks[i];
         const bool hasNext = i + 1 < image.blocks.size();
-        if (block.bytes[0] != kStartOfExclusive) {
-            return UploadDone;
-        }
         if (link.SysExTransaction(std::span(block.bytes).first(MessageLength(block))) != 0) {
             return UploadExchangeFailed;
         }

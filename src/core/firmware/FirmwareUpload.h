@@ -27,6 +27,10 @@ enum UploadResult : int {
     UploadNotAcknowledged = 7, // the bootloader did not acknowledge a message
 };
 
+// How many messages an upload of `image` sends when nothing fails: its blocks up to the first
+// that is no message (does not begin with F0).
+int UploadMessageCount(const FirmwareImage& image);
+
 // Sends the image to the board's bootloader, message by message, until the first block that
 // is no message. Every reply but the one to the chain's last block must carry the bootloader's
 // acknowledgement. The image must stay as it is until this returns.
