@@ -27,9 +27,4 @@ void PrintSuccess(Console& console, const Message& message) {
     }
 }
 
-void FailureSink::show(const Message& message) {
-    PrintFailure(console_, message);
-    shown_ = true;
-}
-
 } // namespace quorvane::cli

@@ -20,16 +20,4 @@ struct Console {
 void PrintFailure(Console& console, const Message& message);
 void PrintSuccess(Console& console, const Message& message);
 
-// Hands the messages of core operations to the console as failures.
-class FailureSink final : public MessageSink {
-public:
-    explicit FailureSink(Console& console) : console_(console) {}
-    void show(const Message& message) override;
-    bool shown() const { return shown_; }
-
-private:
-    Console& console_;
-    bool shown_ = false;
-};
-
 } // namespace quorvane::cli

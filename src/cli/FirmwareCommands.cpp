@@ -2,6 +2,7 @@
 // commands.
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "FileMessages.h"
 #include "ProgressBar.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareMessages.h"
@@ -17,7 +18,7 @@ namespace {
 int Upload(ToolContext& context, const std::string& file) {
     FirmwareImage image;
     if (const auto failure = FirmwareFileFailure(ReadFirmwareFile(image, file))) {
-        PrintFailure(context.console, *failure);
+        context.console.err << ReadFailure(file, failure) << '\n';
         return ExitFile;
     }
     // The bootloader answers nothing but firmware data, so the board is not asked who it is.

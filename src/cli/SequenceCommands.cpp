@@ -2,6 +2,7 @@
 // restore it from one.
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "FileMessages.h"
 #include "sequences/SequenceFile.h"
 #include "sequences/SequenceMessages.h"
 #include "sequences/SequenceTransfer.h"
@@ -30,21 +31,20 @@ int GetSequenceToFile(ToolContext& context, const SequenceOptions& options) {
         return ExitBoard;
     }
     if (WriteSequenceFile(slots, options.Slot(), options.file) != 0) {
-        context.console.err << "Unable to write to " << options.file << ".\n";
+        context.console.err << WriteFailure(options.file) << '\n';
         return ExitFile;
     }
-    PrintSuccess(context.console, SequenceReadOutcome(options.Slot(), true));
+    PrintSuccess(context.console, {"Sequence " + std::to_string(options.slot) +
+                                       " read successfully and saved to " + options.file + ".",
+                                   "Done!"});
     return ExitOk;
 }
 
 int PutSequenceFromFile(ToolContext& context, const SequenceOptions& options) {
     SequenceSlots slots;
-    FailureSink rejections(context.console);
-    if (ReadSequenceFile(slots, options.Slot(), options.file, rejections) != 0) {
-        // The reader says why it rejected a file, but not that it could not open one.
-        if (!rejections.shown()) {
-            context.console.err << "Cannot read " << options.file << ".\n";
-        }
+    ReaderComplaint reader;
+    if (ReadSequenceFile(slots, options.Slot(), options.file, reader) != 0) {
+        context.console.err << ReadFailure(options.file, reader.complaint) << '\n';
         return ExitFile;
     }
     BoardSession session(context.makeBackend, context.session, context.console);

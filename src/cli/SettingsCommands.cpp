@@ -1,6 +1,7 @@
 // The subcommands that read the ten main settings from the board and write them to it.
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "FileMessages.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsTransfer.h"
 #include "settings/TransferMessages.h"
@@ -72,8 +73,8 @@ int GetSettings(ToolContext& context, const SettingsOptions& options) {
     if (options.iniFile.empty()) {
         PrintSettings(context.console.out, session.settings(),
                       session.link().FirmwareVersion() >= kNotePriorityFirmware);
-    } else if (const auto failure = SaveSettingsFile(options.iniFile, session.settings())) {
-        PrintFailure(context.console, *failure);
+    } else if (SaveSettingsFile(options.iniFile, session.settings())) {
+        context.console.err << WriteFailure(options.iniFile) << '\n';
         return ExitFile;
     }
     PrintSuccess(context.console, ReadOutcome(accumulator));

@@ -79,7 +79,7 @@ TEST_F(CliOverJack, BackupAndRestoreEverythingFromAScript) {
     // Sequences: the board's sequence 1 goes to sequence 2 through a file.
     const std::string sequence = folder_.Path("seq1.syx");
     EXPECT_EQ(Expect(ExitOk, {"sequence", "get", "1", sequence}).out,
-              "Sequence 1 read successfully to local buffer.\n");
+              "Sequence 1 read successfully and saved to " + sequence + ".\n");
     EXPECT_EQ(Expect(ExitOk, {"sequence", "put", "2", sequence}).out, "Sequence 2 written OK.\n");
     const std::string copy = folder_.Path("seq2.syx");
     Expect(ExitOk, {"sequence", "get", "2", copy});

@@ -189,7 +189,7 @@ TEST_F(ToolTest, SettingsFileProblems) {
     const std::string unwritable = folder.Path("no-such-folder/backup.ini");
     const ToolRun save = Run({"settings", "get", "--ini", unwritable});
     EXPECT_EQ(save.status, ExitFile);
-    EXPECT_EQ(save.err, "Unable to write to " + unwritable + ".\n");
+    EXPECT_EQ(save.err, "Unable to write to " + unwritable + ": there is no such folder.\n");
 }
 
 TEST_F(ToolTest, DacGetShowsTheRouting) {
@@ -234,7 +234,7 @@ TEST_F(ToolTest, SequenceBackupAndRestore) {
 
     const ToolRun get = Run({"sequence", "get", "2", file});
     EXPECT_EQ(get.status, ExitOk) << get.err;
-    EXPECT_EQ(get.out, "Sequence 2 read successfully to local buffer.\n");
+    EXPECT_EQ(get.out, "Sequence 2 read successfully and saved to " + file + ".\n");
     EXPECT_EQ(ReadBytes(file), (Bytes{0xF0, 0x7D, 0x23, 0x26, 0x10, 0x20, 0x30, 0xF7}));
 
     const ToolRun put = Run({"sequence", "put", "1", file});
@@ -249,11 +249,12 @@ TEST_F(ToolTest, SequenceFilesTheReaderRejectsAreNotSent) {
     WriteBytes(wrong, {0xF0, 0x7D, 0x23, 0x25, 0xF7});
     const ToolRun rejected = Run({"sequence", "put", "2", wrong});
     EXPECT_EQ(rejected.status, ExitFile);
-    EXPECT_EQ(rejected.err, "Not command 0x24 or 0x26.\n");
+    EXPECT_EQ(rejected.err, wrong + ": Not command 0x24 or 0x26.\n");
 
     const ToolRun missing = Run({"sequence", "put", "2", folder.Path("missing.syx")});
     EXPECT_EQ(missing.status, ExitFile);
-    EXPECT_EQ(missing.err, "Cannot read " + folder.Path("missing.syx") + ".\n");
+    EXPECT_EQ(missing.err,
+              "Cannot read " + folder.Path("missing.syx") + ": there is no such file.\n");
     EXPECT_TRUE(Received().empty());
 }
 
@@ -298,11 +299,12 @@ TEST_F(ToolTest, FirmwareFilesTheReaderRejects) {
     WriteBytes(wrong, {0xF0, 0x7D, 0x22, 0x00, 0xF7});
     const ToolRun rejected = Run({"firmware", "upload", wrong});
     EXPECT_EQ(rejected.status, ExitFile);
-    EXPECT_EQ(rejected.err, "Wrong file type.\n");
+    EXPECT_EQ(rejected.err, wrong + ": Wrong file type.\n");
 
     const ToolRun missing = Run({"firmware", "upload", folder.Path("missing.syx")});
     EXPECT_EQ(missing.status, ExitFile);
-    EXPECT_EQ(missing.err, "Bad file name.\n");
+    EXPECT_EQ(missing.err,
+              "Cannot read " + folder.Path("missing.syx") + ": there is no such file.\n");
     EXPECT_TRUE(Received().empty());
 }
 

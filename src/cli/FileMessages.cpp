@@ -1,0 +1,66 @@
+#include "FileMessages.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace quorvane::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why the named file cannot be read; nullopt for a regular file that opens for reading. Only a
+// regular file is opened: opening a FIFO would wait for a writer.
+std::optional<std::string> Unreadable(const std::string& file) {
+    std::error_code error;
+    const fs::file_status status = fs::status(file, error);
+    switch (status.type()) {
+    case fs::file_type::not_found:
+        return "there is no such file";
+    case fs::file_type::directory:
+        return "it is a directory";
+    case fs::file_type::regular:
+        break;
+    default:
+        return error ? "it cannot be opened" : "it is not a regular file";
+    }
+    if (!std::ifstream(file, std::ios::binary)) {
+        return "it cannot be opened";
+    }
+    return std::nullopt;
+}
+
+// Why nothing can be written under the name, where that can be told without trying.
+std::optional<std::string> Unwritable(const std::string& file) {
+    std::error_code error;
+    const fs::path target(file);
+    if (fs::is_directory(target, error)) {
+        return "it is a directory";
+    }
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, error)) {
+        return "there is no such folder";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string ReadFailure(const std::string& file, const std::optional<Message>& complaint) {
+    if (const auto reason = Unreadable(file)) {
+        return "Cannot read " + file + ": " + *reason + ".";
+    }
+    if (complaint) {
+        return file + ": " + complaint->text;
+    }
+    return "Cannot read " + file + ".";
+}
+
+std::string WriteFailure(const std::string& file) {
+    if (const auto reason = Unwritable(file)) {
+        return "Unable to write to " + file + ": " + *reason + ".";
+    }
+    return "Unable to write to " + file + ".";
+}
+
+} // namespace quorvane::cli
