@@ -7,10 +7,15 @@
 
 namespace quorvane {
 
-// Replaces the whole content of `fileName` with `bytes`, or creates the file. The bytes go into
-// a new file beside the target, are flushed to the disc and then renamed over the target, so
-// the target holds either its old content or the new one, never a part. An existing target
-// keeps its permissions. False when anything failed; the target is then as it was.
+// Replaces the whole content of `fileName` with `bytes`, or creates the file, where an open of
+// the file for writing would succeed: a target that is no regular file, or that the process
+// may not open for writing (write-protected, say), is refused. The bytes go into a new file
+// beside the target, are flushed to the disc and then renamed over the target, so the target
+// holds either its old content or the new one, never a part; an existing target keeps its
+// permissions, and its owner and group where the process may set them. Where no file can be
+// created beside the target (its folder is not writable), or the target has further hard links
+// that a rename would split from it, the target is overwritten in place instead. False when
+// anything failed; the target is then as it was, unless an overwrite in place failed part-way.
 bool WriteFileAtomically(const std::string& fileName, std::string_view bytes);
 
 // The system calls through which WriteFileAtomically works, the real ones by default. A test
@@ -21,6 +26,8 @@ public:
     virtual int Open(const char* path, int flags, mode_t mode);
     virtual ssize_t Write(int fd, const void* bytes, std::size_t count);
     virtual int ChangeMode(int fd, mode_t mode);
+    virtual int ChangeOwner(int fd, uid_t owner, gid_t group);
+    virtual int Truncate(int fd, off_t length);
     virtual int Sync(int fd);
     virtual int Close(int fd);
     virtual int Rename(const char* from, const char* to);

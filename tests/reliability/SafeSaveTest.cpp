@@ -1,18 +1,23 @@
-// A save that fails at any step of writing the file (creating the new file, any of its writes,
-// its flush, its close, the rename over the old one) leaves the old file byte for byte as it
-// was, and nothing beside it.
+// A save that fails at any step of writing the file (opening the target, creating the new
+// file, any of its writes, its flush, its close, the rename over the old one) leaves the old
+// file byte for byte as it was, and nothing beside it. What a user without privileges meets
+// (a write-protected target, a read-only folder, a file owned by someone else) and hard links
+// take the save's other ways, shown through the same seam.
 
 #include "AtomicFile.h"
 #include "TempFolder.h"
 #include "sequences/SequenceFile.h"
 #include "settings/SettingsFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvane {
 namespace {
@@ -22,18 +27,32 @@ using test::TempFolder;
 using test::WriteText;
 
 // The real calls, with writes cut into small pieces so that a save makes several of them. The
-// chosen call fails as the system would report it; a failed close still gives the handle back.
+// chosen call fails as the system would report it for a fault of the disc; a failed close
+// still gives the handle back. Beside the faults, the refusals that a user without privileges
+// meets, for a process that may have them (these tests may run as root, whom the kernel
+// refuses none of them).
 class FaultyFileOperations final : public FileOperations {
 public:
     static constexpr std::size_t kLargestWrite = 16;
 
     std::optional<std::size_t> failingCall;
+    bool targetWriteProtected = false; // an existing file cannot be opened for writing
+    bool folderReadOnly = false;       // no file can be created in the folder
+    bool ownerCannotBeGiven = false;   // a file cannot be given to another owner
     bool writesTakeNothing = false;
     std::vector<std::string> calls;
     int writesTakingNothing = 0;
 
     int Open(const char* path, int flags, mode_t mode) override {
-        return Fails("open") ? Refuse(EACCES) : FileOperations::Open(path, flags, mode);
+        if (Fails("open")) {
+            return Refuse(EIO);
+        }
+        const bool creates = (flags & O_CREAT) != 0;
+        const bool writes = (flags & O_ACCMODE) != O_RDONLY;
+        if ((creates && folderReadOnly) || (writes && !creates && targetWriteProtected)) {
+            return Refuse(EACCES);
+        }
+        return FileOperations::Open(path, flags, mode);
     }
     ssize_t Write(int fd, const void* bytes, std::size_t count) override {
         if (Fails("write")) {
@@ -46,7 +65,19 @@ public:
         return FileOperations::Write(fd, bytes, std::min(count, kLargestWrite));
     }
     int ChangeMode(int fd, mode_t mode) override {
-        return Fails("change mode") ? Refuse(EPERM) : FileOperations::ChangeMode(fd, mode);
+        return Fails("change mode") ? Refuse(EIO) : FileOperations::ChangeMode(fd, mode);
+    }
+    int ChangeOwner(int fd, uid_t owner, gid_t group) override {
+        if (Fails("change owner")) {
+            return Refuse(EIO);
+        }
+        if (ownerCannotBeGiven && owner != static_cast<uid_t>(-1)) {
+            return Refuse(EPERM);
+        }
+        return FileOperations::ChangeOwner(fd, owner, group);
+    }
+    int Truncate(int fd, off_t length) override {
+        return Fails("truncate") ? Refuse(EIO) : FileOperations::Truncate(fd, length);
     }
     int Sync(int fd) override { return Fails("sync") ? Refuse(EIO) : FileOperations::Sync(fd); }
     int Close(int fd) override {
@@ -176,6 +207,179 @@ INSTANTIATE_TEST_SUITE_P(BothFileKinds, SafeSave, testing::ValuesIn(kSavedFiles)
                          [](const testing::TestParamInfo<SavedFile>& info) {
                              return std::string(info.param.name);
                          });
+
+struct TargetCase {
+    const char* name;
+    friend void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.name; }
+    std::string oldContent; // "<none>": there is no target yet
+    mode_t mode;
+    bool writeProtected;
+    bool folderReadOnly;
+    bool hardLinked;
+    bool saved;
+    bool inPlace;
+};
+
+constexpr const char* kShort = "short\n";
+constexpr const char* kLong = "a content longer than the new one, which must not show through\n";
+constexpr const char* kNew = "the new content\n";
+
+class AtomicReplaceTest : public testing::TestWithParam<TargetCase> {
+protected:
+    std::string Target() const { return folder_.Path("file"); }
+    std::string Link() const { return folder_.Path("link"); }
+
+    std::vector<std::string> FolderContent() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Root())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempFolder folder_;
+};
+
+TEST_P(AtomicReplaceTest, ReplacesWhereAnOpenForWritingWould) {
+    const TargetCase& c = GetParam();
+    const bool exists = c.oldContent != "<none>";
+    struct stat before {};
+    if (exists) {
+        WriteText(Target(), c.oldContent);
+        chmod(Target().c_str(), c.mode);
+        if (c.hardLinked) {
+            ASSERT_EQ(link(Target().c_str(), Link().c_str()), 0);
+        }
+        ASSERT_EQ(stat(Target().c_str(), &before), 0);
+    }
+    FaultyFileOperations user;
+    user.targetWriteProtected = c.writeProtected;
+    user.folderReadOnly = c.folderReadOnly;
+    bool saved = false;
+    {
+        const ScopedFileOperations scope(user);
+        saved = WriteFileAtomically(Target(), kNew);
+    }
+
+    EXPECT_EQ(saved, c.saved);
+    std::vector<std::string> expectedNames;
+    if (exists || c.saved) {
+        expectedNames.push_back("file");
+    }
+    if (c.hardLinked) {
+        expectedNames.push_back("link");
+    }
+    EXPECT_EQ(FolderContent(), expectedNames) << "a new file is left behind, or the target gone";
+    if (!exists) {
+        return;
+    }
+    EXPECT_EQ(ReadText(Target()), c.saved ? kNew : c.oldContent);
+    struct stat after {};
+    ASSERT_EQ(stat(Target().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace || !c.saved);
+    const bool wroteInPlace = std::count(user.calls.begin(), user.calls.end(), "truncate") > 0;
+    EXPECT_EQ(wroteInPlace, c.saved && c.inPlace);
+    if (c.hardLinked) {
+        EXPECT_EQ(ReadText(Link()), ReadText(Target()));
+        EXPECT_EQ(after.st_nlink, 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, AtomicReplaceTest,
+    testing::Values(
+        TargetCase{"Replaced", kShort, 0640, false, false, false, true, false},
+        TargetCase{"NewFile", "<none>", 0, false, false, false, true, false},
+        TargetCase{"WriteProtectedIsRefused", kShort, 0444, true, false, false, false, false},
+        TargetCase{"ReadOnlyFolderWritesInPlace", kShort, 0640, false, true, false, true, true},
+        TargetCase{"ReadOnlyFolderCutsLongerOldContent", kLong, 0600, false, true, false, true,
+                   true},
+        TargetCase{"WriteProtectedInReadOnlyFolderIsRefused", kShort, 0444, true, true, false,
+                   false, false},
+        TargetCase{"NewFileInReadOnlyFolderIsRefused", "<none>", 0, false, true, false, false,
+                   false},
+        TargetCase{"HardLinkedWritesInPlaceForBothNames", kLong, 0640, false, false, true, true,
+                   true},
+        TargetCase{"HardLinkedWriteProtectedIsRefused", kShort, 0444, true, false, true, false,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each step of a write in place that fails makes the save fail.
+TEST(AtomicReplace, AFailureInPlaceIsReported) {
+    for (const bool folderReadOnly : {true, false}) {
+        TempFolder folder;
+        const std::string target = folder.Path("file");
+        WriteText(target, kLong);
+        if (!folderReadOnly) {
+            ASSERT_EQ(link(target.c_str(), folder.Path("link").c_str()), 0);
+        }
+        std::size_t steps = 0;
+        {
+            FaultyFileOperations recording;
+            recording.folderReadOnly = folderReadOnly;
+            const ScopedFileOperations scope(recording);
+            ASSERT_TRUE(WriteFileAtomically(target, kNew));
+            ASSERT_EQ(ReadText(target), kNew);
+            steps = recording.calls.size();
+        }
+        for (std::size_t step = 0; step < steps; ++step) {
+            SCOPED_TRACE((folderReadOnly ? "read-only folder, " : "hard link, ") +
+                         std::string("failing call ") + std::to_string(step));
+            WriteText(target, kLong);
+            FaultyFileOperations faulty;
+            faulty.folderReadOnly = folderReadOnly;
+            faulty.failingCall = step;
+            const ScopedFileOperations scope(faulty);
+            EXPECT_FALSE(WriteFileAtomically(target, kNew));
+        }
+    }
+}
+
+struct OwnerCase {
+    const char* name;
+    friend void PrintTo(const OwnerCase& c, std::ostream* out) { *out << c.name; }
+    bool ownerCannotBeGiven;
+    bool folderReadOnly;
+    bool ownerKept; // else the saver's own
+};
+
+class AtomicReplaceOwnerTest : public testing::TestWithParam<OwnerCase> {};
+
+TEST_P(AtomicReplaceOwnerTest, KeepsOwnerAndGroupWhereItMay) {
+    const OwnerCase& c = GetParam();
+    constexpr uid_t kOwner = 4242;
+    constexpr gid_t kGroup = 4343;
+    TempFolder folder;
+    const std::string target = folder.Path("file");
+    WriteText(target, kShort);
+    if (chown(target.c_str(), kOwner, kGroup) != 0) {
+        GTEST_SKIP() << "giving a file to another owner takes privileges this process lacks";
+    }
+    chmod(target.c_str(), 0664);
+    FaultyFileOperations user;
+    user.ownerCannotBeGiven = c.ownerCannotBeGiven;
+    user.folderReadOnly = c.folderReadOnly;
+    {
+        const ScopedFileOperations scope(user);
+        ASSERT_TRUE(WriteFileAtomically(target, kNew));
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(ReadText(target), kNew);
+    EXPECT_EQ(after.st_uid, c.ownerKept ? kOwner : geteuid());
+    EXPECT_EQ(after.st_gid, kGroup);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, AtomicReplaceOwnerTest,
+                         testing::Values(OwnerCase{"Privileged", false, false, true},
+                                         // The group alone is kept, and the save goes on.
+                                         OwnerCase{"OwnerCannotBeGiven", true, false, false},
+                                         // Writing in place keeps the file, its owner included.
+                                         OwnerCase{"InPlace", true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quorvane
