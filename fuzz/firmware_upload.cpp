@@ -2,12 +2,13 @@
 // bootloader acknowledges at once.
 //
 // Input: one byte that names the message whose reply goes unacknowledged (0: none), then the
-// file's bytes. Properties: the reader accepts exactly the files whose messages (cut after each
-// F7) all begin with F0, hold at most 2048 bytes and carry 21 in their third byte, with at least
-// one message and no message cut off at the end, and then holds one block per message plus the
-// rest; the upload sends those messages unchanged and in order, stops after the unacknowledged
-// one with result 7, and otherwise ends with 0; the progress is begun, stepped once per message
-// and ended once.
+// file's bytes. Properties: the reader accepts exactly the files whose pieces (cut after each
+// F7) hold at most 2048 bytes and carry 21 in their third byte, with at least one message (a
+// piece that begins with F0), no message after a piece that does not begin with F0, no message
+// cut off at the end, and no more than the limits of size and blocks; it then holds one block
+// per piece plus the rest; the upload sends the messages unchanged and in order, stops after the
+// unacknowledged one with result 7, and otherwise ends with 0; the progress is begun, stepped
+// once per message and ended once.
 
 #include "AnsweringBackend.h"
 #include "FuzzSupport.h"
@@ -60,21 +61,31 @@ bool ZeroFilled(std::span<const std::uint8_t> bytes) {
     return std::memcmp(bytes.data(), kZeros.data(), bytes.size()) == 0;
 }
 
-bool Acceptable(const std::vector<Bytes>& pieces) {
-    if (pieces.size() < 2) {
+bool IsMessage(const Bytes& piece) {
+    return !piece.empty() && piece[0] == 0xF0;
+}
+
+// The messages before the first piece that is none: what the upload sends.
+std::size_t LeadingMessages(const std::vector<Bytes>& pieces) {
+    return static_cast<std::size_t>(std::find_if_not(pieces.begin(), pieces.end(), IsMessage) -
+                                    pieces.begin());
+}
+
+bool Acceptable(const Bytes& file, const std::vector<Bytes>& pieces) {
+    if (file.size() > kFirmwareFileSizeMax || pieces.size() > kFirmwareBlockCountMax) {
         return false;
     }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const Bytes& piece = pieces[i];
+    for (const Bytes& piece : pieces) {
         if (piece.size() > kFirmwareBlockSize || (piece.size() >= 3 && piece[2] != 0x21)) {
             return false;
         }
-        const bool last = i + 1 == pieces.size();
-        if (!piece.empty() && (piece[0] == 0xF0) == last) {
-            return false;
-        }
     }
-    return true;
+    // Every message comes before the first piece that is none, and that piece is not the
+    // last one unless it is no message either.
+    const std::size_t messages = LeadingMessages(pieces);
+    const bool messageAfterwards = std::any_of(
+        pieces.begin() + static_cast<std::ptrdiff_t>(messages), pieces.end(), IsMessage);
+    return messages > 0 && messages < pieces.size() && !messageAfterwards;
 }
 
 } // namespace
@@ -92,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FirmwareImage image;
     const int read = ReadFirmwareFile(image, path);
     const std::vector<Bytes> pieces = Pieces(file);
-    if (!Acceptable(pieces)) {
+    if (!Acceptable(file, pieces)) {
         FUZZ_CHECK(read == 3);
         FUZZ_CHECK(!image.IsHeld());
         return 0;
@@ -117,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CountingProgress progress;
     const int uploaded = UploadFirmware(image, link, progress);
 
-    const std::size_t messages = pieces.size() - 1;
+    const std::size_t messages = LeadingMessages(pieces);
     const bool stopsEarly = refused >= 1 && refused <= messages;
     const std::size_t expectedSent = stopsEarly ? refused : messages;
     FUZZ_CHECK(uploaded == (stopsEarly ? UploadNotAcknowledged : UploadDone));

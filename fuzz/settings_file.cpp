@@ -3,8 +3,9 @@
 // Input: ten bytes that choose the settings to save, then the existing file's bytes.
 // Properties: a load gives every main setting within its range and leaves the DAC fields alone;
 // a save succeeds, changes nothing in the file but the first line of each of the ten keys in the
-// first "MAIN_SETTINGS" section (adding the section at the end when there is none), and loads
-// back as what was saved.
+// first "MAIN_SETTINGS" section (adding the section at the end when there is none, with the
+// file's own line ending), and loads back as what was saved. A file too large to be read whole
+// is not saved into.
 
 #include "FuzzSupport.h"
 #include "settings/SettingsFile.h"
@@ -107,6 +108,16 @@ std::vector<std::string> WithoutSettingsKeys(std::string_view text, bool& hadSec
     return kept;
 }
 
+// The line ending of the lines that a save adds: that of the file's first line that has one,
+// CR LF when none has.
+std::string_view LineEnding(std::string_view text) {
+    const auto newline = text.find('\n');
+    if (newline == std::string_view::npos || (newline > 0 && text[newline - 1] == '\r')) {
+        return "\r\n";
+    }
+    return "\n";
+}
+
 // The save may end a last line that had no line ending, and append the section.
 bool OnlyTheKeysChanged(std::string_view before, std::string_view after) {
     bool sectionBefore = false;
@@ -123,7 +134,7 @@ bool OnlyTheKeysChanged(std::string_view before, std::string_view after) {
         now.pop_back();
     }
     if (!old.empty() && old.back().back() != '\n' && now.size() == old.size() &&
-        now.back() == old.back() + "\r\n") {
+        now.back() == old.back() + std::string(LineEnding(before))) {
         now.back() = old.back();
     }
     return old == now;
@@ -194,6 +205,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckInRange(loaded);
     CheckDacFieldsKept(loaded);
 
+    // A save into a file too large to be read whole would lose what lies beyond.
+    if (existing.size() > kSettingsFileSizeMax) {
+        FUZZ_CHECK(SaveSettingsFile(path, toSave).has_value());
+        FUZZ_CHECK(ReadWholeFile(path) == existing);
+        return 0;
+    }
     FUZZ_CHECK(!SaveSettingsFile(path, toSave));
     const std::string saved = ReadWholeFile(path);
     FUZZ_CHECK(OnlyTheKeysChanged(existing, saved));

@@ -7,7 +7,6 @@
 #include "settings/TransferMessages.h"
 
 #include <array>
-#include <fstream>
 #include <iomanip>
 #include <string>
 
@@ -82,14 +81,22 @@ int GetSettings(ToolContext& context, const SettingsOptions& options) {
 }
 
 int PutSettings(ToolContext& context, const SettingsOptions& options) {
-    // The editor loads the defaults from a file it cannot read; a script that names a missing
-    // file should hear of it instead of writing the defaults to the board.
-    if (!std::ifstream(options.file)) {
-        context.console.err << "Cannot read " << options.file << ".\n";
+    // The editor loads the defaults from any file and shows them before anything is written;
+    // a script writes at once, so it must not take the defaults of a file that is no settings
+    // file to the board.
+    DeviceSettings loaded;
+    const SettingsFileReport report = LoadSettingsFileWithReport(options.file, loaded);
+    if (report.refusal) {
+        context.console.err << *report.refusal << '\n';
         return ExitFile;
     }
+    if (context.session.verbose) {
+        for (const std::string& adjustment : report.adjustments) {
+            context.console.err << adjustment << '\n';
+        }
+    }
     BoardSession session(context.makeBackend, context.session, context.console);
-    LoadSettingsFile(options.file, session.settings());
+    session.settings() = loaded;
     if (const int status = session.Open(true); status != ExitOk) {
         return status;
     }
@@ -121,8 +128,10 @@ void AddSettingsCommands(CLI::App& app, ToolContext& context) {
     });
 
     CLI::App* put = settings->add_subcommand(
-        "put", "Load a settings file and write its main settings to the board. The note "
-               "priority takes part from firmware 1.40 on");
+        "put", "Load a settings file and write its main settings to the board. A file without "
+               "a MAIN_SETTINGS section holding at least one of the ten keys is refused; keys it "
+               "lacks take their defaults (--verbose names them). The note priority takes part "
+               "from firmware 1.40 on");
     put->add_option("FILE", options->file, "The settings file")->required();
     put->callback([&context, options] {
         context.action = [&context, options] { return PutSettings(context, *options); };

@@ -181,11 +181,66 @@ TEST_F(ToolTest, SettingsRoundTripThroughAFile) {
     EXPECT_EQ(Run({"settings", "get"}).out, before);
 }
 
-TEST_F(ToolTest, SettingsFileProblems) {
-    const ToolRun missing = Run({"settings", "put", folder.Path("missing.ini")});
-    EXPECT_EQ(missing.status, ExitFile);
-    EXPECT_EQ(missing.err, "Cannot read " + folder.Path("missing.ini") + ".\n");
+// A file that is no settings file is refused before the board is reached.
+TEST_F(ToolTest, SettingsPutRefusesWhatIsNoSettingsFile) {
+    const std::string noSuchFile = folder.Path("missing.ini");
+    const std::string directory = folder.Root().string();
+    const std::string empty = folder.Path("empty.ini");
+    WriteText(empty, "");
+    const std::string random = folder.Path("random.ini");
+    WriteBytes(random, {0x00, 0xFF, 0x5B, 0x0A, 0x3D, 0x80, 0x13});
+    const std::string otherSection = folder.Path("other.ini");
+    WriteText(otherSection, "[Other]\r\nMidiDelay=20\r\n");
+    const std::string noKey = folder.Path("nokey.ini");
+    WriteText(noKey, "[MAIN_SETTINGS]\r\nComment=mine\r\n");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {noSuchFile, "Cannot read " + noSuchFile + ": there is no such file."},
+        {directory, "Cannot read " + directory + ": it is a directory."},
+        {"/proc/self/mem", "Cannot read /proc/self/mem: reading it failed."},
+        {empty, empty + " is not a settings file: it has no MAIN_SETTINGS section."},
+        {random, random + " is not a settings file: it has no MAIN_SETTINGS section."},
+        {otherSection, otherSection + " is not a settings file: it has no MAIN_SETTINGS section."},
+        {noKey, noKey + " is not a settings file: its MAIN_SETTINGS section holds none of the ten "
+                        "settings."},
+    };
+    for (const auto& [file, error] : cases) {
+        const ToolRun run = Run({"settings", "put", file});
+        EXPECT_EQ(run.status, ExitFile) << file;
+        EXPECT_EQ(run.err, error + "\n");
+        EXPECT_EQ(run.out, "") << file;
+    }
+    EXPECT_TRUE(Received().empty()) << "a refused file reached the board";
+}
 
+TEST_F(ToolTest, SettingsPutTellsWhatTheFileRulesChangedWhenVerbose) {
+    const std::string file = folder.Path("partial.ini");
+    WriteText(file, "[main_settings]\nMidiChannel=17\nMIDIDELAY=20\nArpGateTime=half\n");
+    const std::vector<std::string> adjustments{
+        "ClockStartMode is missing; the default 0 is used.",
+        "ArpEndNotes is missing; the default 0 is used.",
+        "ArpGateTime=half is not a number; the default 1 is used.",
+        "ArpDownMode is missing; the default 0 is used.",
+        "SequenceTie is missing; the default 1 is used.",
+        "SequenceStopMode is missing; the default 0 is used.",
+        "MidiChannel=17 is out of range; 1 is used.",
+        "MidiClockRate is missing; the default 0 is used.",
+        "MidiNotePrioity is missing; the default 0 is used."};
+
+    const ToolRun quiet = Run({"settings", "put", file});
+    EXPECT_EQ(quiet.status, ExitOk) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    board.waitIdle();
+    EXPECT_EQ(board.parameter(8), 20) << "the delay the file holds";
+
+    const ToolRun verbose = Run({"--verbose", "settings", "put", file});
+    EXPECT_EQ(verbose.status, ExitOk) << verbose.err;
+    for (const std::string& adjustment : adjustments) {
+        EXPECT_TRUE(Contains(verbose.err, adjustment + "\n")) << adjustment;
+    }
+    EXPECT_FALSE(Contains(verbose.err, "MidiDelay")) << verbose.err;
+}
+
+TEST_F(ToolTest, SettingsFileProblems) {
     const std::string unwritable = folder.Path("no-such-folder/backup.ini");
     const ToolRun save = Run({"settings", "get", "--ini", unwritable});
     EXPECT_EQ(save.status, ExitFile);
@@ -335,7 +390,7 @@ struct FailureCase {
 
 TEST_F(ToolTest, FailuresOfTheBoardGiveTheirMessageAndStatus) {
     const std::string settingsFile = folder.Path("settings.ini");
-    WriteText(settingsFile, "[MAIN_SETTINGS]\r\n");
+    WriteText(settingsFile, "[MAIN_SETTINGS]\r\nMidiChannel=1\r\n");
     const std::string sequenceFile = folder.Path("seq.syx");
     WriteBytes(sequenceFile, {0xF0, 0x7D, 0x23, 0x24, 0x01, 0xF7});
     const std::string upgradeFile = folder.Path("upgrade.syx");

@@ -95,8 +95,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ThirdByteNot21InRemainder", Join({kShort, {0x0D, 0x0A, 0x0D}}), 3, {}},
         ReadCase{"LineBreakBetweenMessages", Join({kShort, kLineBreak, kShort}), 3, {}},
         ReadCase{"EmptyFile", {}, 3, {}}, ReadCase{"NoF0Message", {0x41, 0x42}, 3, {}},
+        // A piece without F0 stops the upload: harmless after the last message, where it is
+        // never sent, but not before one.
+        ReadCase{"LoneF7AfterLastMessage", Join({kShort, {0xF7}}), 0, {kShort, {0xF7}, {}}},
+        ReadCase{"ByteAndF7AfterLastMessage",
+                 Join({kShort, {0x0A, 0xF7}}),
+                 0,
+                 {kShort, {0x0A, 0xF7}, {}}},
+        ReadCase{"TwoStrayPiecesAfterLastMessage",
+                 Join({kShort, {0xF7}, {0x0A, 0xF7}, kLineBreak}),
+                 0,
+                 {kShort, {0xF7}, {0x0A, 0xF7}, kLineBreak}},
         ReadCase{"LoneF7BetweenMessages", Join({kShort, {0xF7}, kShort}), 3, {}},
+        ReadCase{"LoneF7BeforeLastStrayPieceAndMessage",
+                 Join({kShort, {0xF7}, {0x0A, 0xF7}, kShort}),
+                 3,
+                 {}},
         ReadCase{"PieceWithoutF0BeforeMessage", Join({{0x00, 0x00, 0x21, 0xF7}, kShort}), 3, {}},
+        ReadCase{"StrayPieceBeforeTruncatedMessage", Join({kShort, {0xF7}, {0xF0, 0x7D}}), 3, {}},
+        ReadCase{"OnlyAStrayPiece", {0xF7}, 3, {}},
         ReadCase{"TruncatedLastMessage", Join({kShort, {0xF0, 0x7D, 0x21, 0x05}}), 3, {}},
         ReadCase{"TruncatedOnlyMessage", {0xF0}, 3, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -109,6 +126,46 @@ TEST(FirmwareRead, FileThatCannotBeOpenedDropsHeldImage) {
         EXPECT_FALSE(image.IsHeld());
     }
 }
+
+// The limits of what is read: the file's size, and the blocks its messages take.
+struct LimitCase {
+    const char* name;
+    friend void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+    Bytes message;
+    std::size_t count; // of messages
+    Bytes rest;        // after the last message
+    int result;
+};
+
+class FirmwareLimitTest : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(FirmwareLimitTest, RefusesFilesBeyondTheLimits) {
+    const LimitCase& c = GetParam();
+    TempFolder folder;
+    Bytes file;
+    file.reserve(c.message.size() * c.count + c.rest.size());
+    for (std::size_t i = 0; i < c.count; ++i) {
+        file.insert(file.end(), c.message.begin(), c.message.end());
+    }
+    file.insert(file.end(), c.rest.begin(), c.rest.end());
+    const std::string name = folder.Path("upgrade.syx");
+    WriteBytes(name, file);
+    FirmwareImage image = HeldImage();
+
+    EXPECT_EQ(ReadFirmwareFile(image, name), c.result);
+    EXPECT_EQ(image.BlockCount(), c.result == 0 ? static_cast<std::int32_t>(c.count + 1) : 0);
+}
+
+constexpr std::size_t kLongestMessagesInLargestFile = kFirmwareFileSizeMax / kFirmwareBlockSize;
+const Bytes kShortest{0xF0, 0xF7};
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, FirmwareLimitTest,
+    testing::Values(LimitCase{"LargestFile", kLongest, kLongestMessagesInLargestFile, {}, 0},
+                    LimitCase{"OneByteMore", kLongest, kLongestMessagesInLargestFile, {0x0A}, 3},
+                    LimitCase{"MostBlocks", kShortest, kFirmwareBlockCountMax - 1, {}, 0},
+                    LimitCase{"OneBlockMore", kShortest, kFirmwareBlockCountMax, {}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FirmwareRead, ReadErrorDropsChain) {
     // The kernel refuses to read this file's first page.

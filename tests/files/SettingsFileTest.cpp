@@ -42,6 +42,15 @@ constexpr const char* kSampleSection = "[MAIN_SETTINGS]\r\n"
                                        "MidiDelay=127\r\n"
                                        "MidiNotePrioity=3\r\n";
 
+// The sample section with LF line endings.
+std::string SampleSectionLf() {
+    std::string text = kSampleSection;
+    for (std::size_t at = 0; (at = text.find('\r', at)) != std::string::npos;) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
 struct UpdateCase {
     const char* name;
     friend void PrintTo(const UpdateCase& c, std::ostream* out) { *out << c.name; }
@@ -67,18 +76,29 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UpdateCase{"NewFile", "<none>", kSampleSection},
         UpdateCase{"EmptyFile", "", kSampleSection},
-        // LF-only lines, a comment, other sections (one with a MidiChannel key of its own),
-        // the section and two keys in odd case with blanks around them, an unknown key.
+        // LF lines, a comment, other sections (one with a MidiChannel key of its own), the
+        // section and two keys in odd case with blanks around them, an unknown key, and a last
+        // section with CR LF: replaced and added lines end as the file's first line does.
         UpdateCase{"OtherSectionsCommentsOddCaseLfLines",
                    "; hand made\n[Other]\nMidiChannel=9\n\n[main_Settings]\n; tuned\n"
                    "  midichannel = 5\nUnknown=x\nMIDIDELAY=3\n\n[Tail]\r\nK=v",
                    "; hand made\n[Other]\nMidiChannel=9\n\n[main_Settings]\n; tuned\n"
-                   "MidiChannel=16\r\nUnknown=x\nMidiDelay=127\r\nClockStartMode=1\r\n"
-                   "ArpEndNotes=1\r\nArpGateTime=0\r\nArpDownMode=1\r\nSequenceTie=0\r\n"
-                   "SequenceStopMode=1\r\nMidiClockRate=15\r\nMidiNotePrioity=3\r\n"
+                   "MidiChannel=16\nUnknown=x\nMidiDelay=127\nClockStartMode=1\n"
+                   "ArpEndNotes=1\nArpGateTime=0\nArpDownMode=1\nSequenceTie=0\n"
+                   "SequenceStopMode=1\nMidiClockRate=15\nMidiNotePrioity=3\n"
                    "\n[Tail]\r\nK=v"},
+        UpdateCase{"LfFileWithAllKeysStaysLf",
+                   "[MAIN_SETTINGS]\nClockStartMode=0\nArpEndNotes=0\nArpGateTime=1\n"
+                   "ArpDownMode=0\nSequenceTie=1\nSequenceStopMode=0\nMidiChannel=1\n"
+                   "MidiClockRate=0\nMidiDelay=10\nMidiNotePrioity=0\n",
+                   SampleSectionLf()},
+        UpdateCase{"ReplacedLineKeepsItsOwnEnding", "[MAIN_SETTINGS]\r\nMidiDelay=3\n",
+                   "[MAIN_SETTINGS]\r\nMidiDelay=127\nClockStartMode=1\r\nArpEndNotes=1\r\n"
+                   "ArpGateTime=0\r\nArpDownMode=1\r\nSequenceTie=0\r\nSequenceStopMode=1\r\n"
+                   "MidiChannel=16\r\nMidiClockRate=15\r\nMidiNotePrioity=3\r\n"},
         UpdateCase{"MissingSectionAfterUnterminatedLastLine", "[Other]\r\nA=1",
                    std::string("[Other]\r\nA=1\r\n") + kSampleSection},
+        UpdateCase{"MissingSectionInLfFile", "[Other]\nA=1", "[Other]\nA=1\n" + SampleSectionLf()},
         UpdateCase{"SectionIsLastAndUnterminated", "[ MAIN_SETTINGS ]\r\nMidiDelay=3",
                    "[ MAIN_SETTINGS ]\r\nMidiDelay=127\r\nClockStartMode=1\r\n"
                    "ArpEndNotes=1\r\nArpGateTime=0\r\nArpDownMode=1\r\nSequenceTie=0\r\n"
@@ -256,6 +276,95 @@ INSTANTIATE_TEST_SUITE_P(
                  &DeviceSettings::MidiDelay, 10},
         LoadCase{"NoSection", "MidiDelay=20\r\n", &DeviceSettings::MidiDelay, 10}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The file's text followed by a comment line that brings it to `size` bytes.
+std::string PaddedTo(std::string text, std::size_t size) {
+    text += ';';
+    text.resize(size, '-');
+    return text;
+}
+
+struct ReportCase {
+    const char* name;
+    friend void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
+    std::string fileText;
+    std::string refusal; // what follows the file name; empty: a settings file
+    std::vector<std::string> adjustments;
+};
+
+class SettingsReportTest : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(SettingsReportTest, TellsSettingsFilesFromOthersAndLoadsAsTheEditorDoes) {
+    const ReportCase& c = GetParam();
+    TempFolder folder;
+    const std::string file = folder.Path("settings.ini");
+    WriteText(file, c.fileText);
+    DeviceSettings reported = Untouched();
+    const SettingsFileReport report = LoadSettingsFileWithReport(file, reported);
+
+    EXPECT_EQ(report.refusal,
+              c.refusal.empty() ? std::nullopt : std::optional<std::string>(file + c.refusal));
+    EXPECT_EQ(report.adjustments, c.adjustments);
+    DeviceSettings loaded = Untouched();
+    LoadSettingsFile(file, loaded);
+    EXPECT_EQ(reported, loaded);
+    if (report.refusal) {
+        EXPECT_EQ(loaded, LoadedDefaults());
+    }
+}
+
+const char* const kNoSection = " is not a settings file: it has no MAIN_SETTINGS section.";
+const char* const kNoKey =
+    " is not a settings file: its MAIN_SETTINGS section holds none of the ten settings.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsReportTest,
+    testing::Values(
+        ReportCase{"AllKeys", kSampleSection, "", {}},
+        ReportCase{"OneKeyInOddCase",
+                   "[main_settings]\nmididelay=20\n",
+                   "",
+                   {"ClockStartMode is missing; the default 0 is used.",
+                    "ArpEndNotes is missing; the default 0 is used.",
+                    "ArpGateTime is missing; the default 1 is used.",
+                    "ArpDownMode is missing; the default 0 is used.",
+                    "SequenceTie is missing; the default 1 is used.",
+                    "SequenceStopMode is missing; the default 0 is used.",
+                    "MidiChannel is missing; the default 1 is used.",
+                    "MidiClockRate is missing; the default 0 is used.",
+                    "MidiNotePrioity is missing; the default 0 is used."}},
+        ReportCase{"ValuesNotUsedAsTheyStand",
+                   "[MAIN_SETTINGS]\r\nClockStartMode=1\r\nArpEndNotes=-3\r\n"
+                   "ArpGateTime=half\r\nArpDownMode=1\r\nSequenceTie=0\r\n"
+                   "SequenceStopMode=1\r\nMidiChannel=17\r\nMidiClockRate=+15\r\n"
+                   "MidiDelay=300\r\nMidiNotePrioity=3\r\n",
+                   "",
+                   {"ArpEndNotes=-3 is out of range; 1 is used.",
+                    "ArpGateTime=half is not a number; the default 1 is used.",
+                    "MidiChannel=17 is out of range; 1 is used.",
+                    "MidiDelay=300 is out of range; 44 is used."}},
+        ReportCase{"LargestFile", PaddedTo(kSampleSection, kSettingsFileSizeMax), "", {}},
+        ReportCase{"EmptyFile", "", kNoSection, {}},
+        ReportCase{"RandomBytes", std::string("\x00\xFF\x13=\x80\n\x7F[", 8), kNoSection, {}},
+        ReportCase{"TextWithoutSection", "MidiDelay=20\r\n", kNoSection, {}},
+        ReportCase{"SectionWithoutTheKeys",
+                   "[Other]\r\nMidiDelay=20\r\n[MAIN_SETTINGS]\r\nMidiDelay2=1\r\n",
+                   kNoKey,
+                   {}},
+        ReportCase{"TooLarge",
+                   PaddedTo(kSampleSection, kSettingsFileSizeMax + 1),
+                   " is not a settings file: it is larger than 65536 bytes.",
+                   {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsSave, FileTooLargeToKeepIsReportedAndKept) {
+    TempFolder folder;
+    const std::string target = folder.Path("settings.ini");
+    const std::string old = PaddedTo("[Other]\r\n", kSettingsFileSizeMax + 1);
+    WriteText(target, old);
+    EXPECT_EQ(SaveSettingsFile(target, SampleSettings()), WriteError(target));
+    EXPECT_EQ(ReadText(target), old);
+}
 
 TEST(SettingsLoad, MissingFileLoadsDefaults) {
     TempFolder folder;

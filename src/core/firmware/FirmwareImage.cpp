@@ -1,11 +1,9 @@
 #include "firmware/FirmwareImage.h"
 
-#include <array>
-#include <cerrno>
-#include <fcntl.h>
+#include "RegularFile.h"
+
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace quorvane {
 
@@ -21,24 +19,54 @@ class ChainBuilder {
 public:
     explicit ChainBuilder(FirmwareImage& image) : image_(image) {}
 
-    bool Take(std::uint8_t byte) {
-        if (fill_ == 2 && byte != kFirmwareDataMarker) {
+    // Takes the next bytes of the file; false as soon as they break a rule.
+    bool Take(std::string_view piece) {
+        // The block and its fill live in locals: a byte stored into the block might otherwise
+        // alias them, and reloading them for every byte makes a large file slow.
+        std::uint8_t* block = image_.blocks.back().bytes.data();
+        std::size_t fill = fill_;
+        for (const char c : piece) {
+            const auto byte = static_cast<std::uint8_t>(c);
+            if ((fill == 2 && byte != kFirmwareDataMarker) || fill == kFirmwareBlockSize) {
+                return false;
+            }
+            block[fill++] = byte;
+            if (byte == kEndOfExclusive) {
+                if (!StartNextBlock(block[0])) {
+                    return false;
+                }
+                block = image_.blocks.back().bytes.data();
+                fill = 0;
+            }
+        }
+        fill_ = fill;
+        return true;
+    }
+
+    // At the end of the file: at least one message, and no message cut off before its F7 (the
+    // upload would send it padded with zeros). Other bytes after the last F7 are never sent.
+    bool Finish() const {
+        const bool truncated = fill_ > 0 && image_.blocks.back().bytes[0] == kStartOfExclusive;
+        return messages_ > 0 && !truncated;
+    }
+
+private:
+    // After an F7: checks the piece it ended, which began with `first`, and starts a new block.
+    bool StartNextBlock(std::uint8_t first) {
+        // The upload stops quietly at the first piece that does not begin with F0. Such a
+        // piece after the last message (a stray F7, say) is never sent and does no harm, but
+        // a message after it would be left unsent.
+        if (first == kStartOfExclusive) {
+            if (strayPieceSeen_) {
+                return false;
+            }
+            ++messages_;
+        } else {
+            strayPieceSeen_ = true;
+        }
+        if (image_.blocks.size() == kFirmwareBlockCountMax) {
             return false;
         }
-        if (fill_ == kFirmwareBlockSize) {
-            return false;
-        }
-        FirmwareBlock& current = image_.blocks.back();
-        current.bytes[fill_++] = byte;
-        if (byte != kEndOfExclusive) {
-            return true;
-        }
-        // The upload stops quietly at the first block that is no message, so a piece that
-        // does not begin with F0 before further messages would leave them unsent.
-        if (current.bytes[0] != kStartOfExclusive) {
-            return false;
-        }
-        fill_ = 0;
         try {
             image_.blocks.emplace_back();
         } catch (const std::bad_alloc&) {
@@ -47,66 +75,51 @@ public:
         return true;
     }
 
-    // At the end of the file: at least one message, and no message cut off before its F7 (the
-    // upload would send it padded with zeros). Other bytes after the last F7 are never sent.
-    bool Finish() const {
-        const bool truncated = fill_ > 0 && image_.blocks.back().bytes[0] == kStartOfExclusive;
-        return image_.blocks.size() > 1 && !truncated;
-    }
-
-private:
     FirmwareImage& image_;
     std::size_t fill_ = 0;
+    std::size_t messages_ = 0;
+    bool strayPieceSeen_ = false;
 };
-
-bool ReadChain(int fd, FirmwareImage& image) {
-    ChainBuilder builder(image);
-    std::array<std::uint8_t, 65536> buffer;
-    for (;;) {
-        const ssize_t count = read(fd, buffer.data(), buffer.size());
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return false;
-        }
-        if (count == 0) {
-            return builder.Finish();
-        }
-        for (ssize_t i = 0; i < count; ++i) {
-            if (!builder.Take(buffer[static_cast<std::size_t>(i)])) {
-                return false;
-            }
-        }
-    }
-}
 
 } // namespace
 
 int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName) {
     FreeFirmwareImage(image);
-    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return 1;
-    }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        close(fd);
-        return 1;
-    }
+    // The first block is had before the first byte is read; a file that cannot be opened is
+    // reported as such even when that block could not be had.
+    bool allocated = true;
     try {
         image.blocks.emplace_back();
     } catch (const std::bad_alloc&) {
-        close(fd);
-        return 2;
+        allocated = false;
     }
-    const bool ok = ReadChain(fd, image);
-    close(fd);
-    if (!ok) {
+    ChainBuilder builder(image);
+    bool formatKept = true;
+    const FileReadStatus status =
+        ReadRegularFile(fileName, kFirmwareFileSizeMax, [&](std::string_view piece) {
+            formatKept = allocated && builder.Take(piece);
+            return formatKept;
+        });
+    int result = 0;
+    switch (status) {
+    case FileReadStatus::Read:
+        result = !allocated ? 2 : (formatKept && builder.Finish() ? 0 : 3);
+        break;
+    case FileReadStatus::TooLarge:
+    case FileReadStatus::ReadFailed:
+        result = 3;
+        break;
+    case FileReadStatus::Missing:
+    case FileReadStatus::Directory:
+    case FileReadStatus::NotRegular:
+    case FileReadStatus::CannotOpen:
+        result = 1;
+        break;
+    }
+    if (result != 0) {
         FreeFirmwareImage(image);
-        return 3;
     }
-    return 0;
+    return result;
 }
 
 void FreeFirmwareImage(FirmwareImage& image) {

@@ -10,6 +10,12 @@ namespace quorvane {
 
 inline constexpr std::size_t kFirmwareBlockSize = 2048;
 
+// Every message takes a whole block however short it is, so both the file and the chain have
+// a limit: no file above a few megabytes is read, and no chain grows beyond the blocks of a
+// file of that size in messages of 256 bytes (32 MiB).
+inline constexpr std::size_t kFirmwareFileSizeMax = 4 * 1024 * 1024;
+inline constexpr std::size_t kFirmwareBlockCountMax = kFirmwareFileSizeMax / 256;
+
 // One message of an upgrade file, from its first byte up to and including its F7; every byte
 // behind it is zero.
 struct FirmwareBlock {
@@ -27,9 +33,10 @@ struct FirmwareImage {
 };
 
 // Reads an upgrade file into `image`, dropping whatever it held first. 0: the image holds the
-// file. 1: the file cannot be opened. 2: the first block cannot be allocated. 3: the file
-// breaks a rule of the format, a later block cannot be allocated, or reading failed. After any
-// failure no image is held.
+// file. 1: the file cannot be opened, or is no regular file (a folder, a FIFO, a device).
+// 2: the first block cannot be allocated. 3: the file breaks a rule of the format, is larger
+// than kFirmwareFileSizeMax, needs more than kFirmwareBlockCountMax blocks, a later block
+// cannot be allocated, or reading failed. After any failure no image is held.
 int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName);
 
 // Drops every block; afterwards no image is held.

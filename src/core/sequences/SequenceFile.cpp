@@ -1,9 +1,10 @@
 #include "sequences/SequenceFile.h"
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 
-#include <cstdio>
 #include <optional>
+#include <string_view>
 
 namespace quorvane {
 
@@ -32,10 +33,14 @@ Message DataError(const char* text) {
     return {text, "File Read Error!", MessageIcon::None};
 }
 
-// Fills the cleared slot byte by byte up to the first F7 after the header.
-std::optional<Message> ReadInto(std::FILE* file, SequenceSlot& target, SlotNumber slot) {
+// Fills the cleared slot byte by byte up to the first F7 after the header. A file that ends
+// early gives the message of the byte that is missing.
+std::optional<Message> ReadInto(std::string_view file, SequenceSlot& target, SlotNumber slot) {
+    const auto byteAt = [&file](std::size_t i) {
+        return i < file.size() ? static_cast<int>(static_cast<std::uint8_t>(file[i])) : -1;
+    };
     for (std::size_t i = 0; i < kSequenceHeaderSize; ++i) {
-        const int byte = std::fgetc(file);
+        const int byte = byteAt(i);
         const HeaderRule& rule = kHeaderRules[i];
         if (byte != rule.accepted && byte != rule.alsoAccepted) {
             return HeaderError(rule.complaint);
@@ -45,8 +50,8 @@ std::optional<Message> ReadInto(std::FILE* file, SequenceSlot& target, SlotNumbe
         target.data[i] = i == 3 ? WriteCommand(slot) : static_cast<std::uint8_t>(byte);
     }
     for (std::size_t position = kSequenceHeaderSize; position < kSequenceSize; ++position) {
-        const int byte = std::fgetc(file);
-        if (byte == EOF) {
+        const int byte = byteAt(position);
+        if (byte < 0) {
             return DataError("Unexpected end of file.");
         }
         target.data[position] = static_cast<std::uint8_t>(byte);
@@ -62,15 +67,16 @@ std::optional<Message> ReadInto(std::FILE* file, SequenceSlot& target, SlotNumbe
 
 int ReadSequenceFile(SequenceSlots& slots, SlotNumber slot, const std::string& fileName,
                      MessageSink& messages) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr) {
+    // No sequence reaches beyond its first kSequenceSize bytes, so nothing after them is read.
+    // A file that is no regular file, or whose reading fails, counts as one that cannot be
+    // opened: the slot stays as it was and no message is shown.
+    const FileContent file = ReadRegularFile(fileName, kSequenceSize);
+    if (file.status != FileReadStatus::Read && file.status != FileReadStatus::TooLarge) {
         return 1;
     }
     SequenceSlot& target = slots[slot];
     target = SequenceSlot{};
-    const std::optional<Message> failure = ReadInto(file, target, slot);
-    std::fclose(file);
-    if (failure) {
+    if (const std::optional<Message> failure = ReadInto(file.bytes, target, slot)) {
         messages.show(*failure);
         return 1;
     }

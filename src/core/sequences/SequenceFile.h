@@ -9,8 +9,9 @@ namespace quorvane {
 
 // Reads a sequence file into the slot. 0: the slot holds the file's sequence. 1: the read
 // failed; for every failure but a file that cannot be opened, `messages` has been shown why.
-// A file that cannot be opened leaves the slot as it was; any other failure leaves the bytes
-// read so far in a cleared slot with length 0.
+// A file that cannot be opened or read, and anything that is no regular file (a folder, a
+// FIFO, a device), leaves the slot as it was; any other failure leaves the bytes read so far
+// in a cleared slot with length 0. At most the first 517 bytes are read.
 int ReadSequenceFile(SequenceSlots& slots, SlotNumber slot, const std::string& fileName,
                      MessageSink& messages);
 

@@ -8,6 +8,7 @@ namespace quorvane {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+// The profile format's line ending, for lines added to a text that has none of its own.
 constexpr std::string_view kLineEnding = "\r\n";
 
 std::string_view Trim(std::string_view text) {
@@ -58,6 +59,9 @@ ProfileText::ProfileText(std::string_view text) {
                           std::string(text.substr(contentLength, newline + 1 - contentLength))});
         text.remove_prefix(newline + 1);
     }
+    const auto terminated = std::find_if(lines_.begin(), lines_.end(),
+                                         [](const Line& line) { return !line.ending.empty(); });
+    lineEnding_ = terminated != lines_.end() ? terminated->ending : std::string(kLineEnding);
 }
 
 std::optional<ProfileText::SectionRange> ProfileText::FindSection(std::string_view section) const {
@@ -103,10 +107,10 @@ std::optional<std::string> ProfileText::Value(std::string_view section,
 void ProfileText::InsertLine(std::size_t index, std::string content) {
     // The line before a new one needs an ending of its own when it was the file's last.
     if (index > 0 && lines_[index - 1].ending.empty()) {
-        lines_[index - 1].ending = kLineEnding;
+        lines_[index - 1].ending = lineEnding_;
     }
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
-                  Line{std::move(content), std::string(kLineEnding)});
+                  Line{std::move(content), lineEnding_});
 }
 
 void ProfileText::SetValue(std::string_view section, std::string_view key, std::string_view value) {
@@ -120,7 +124,7 @@ void ProfileText::SetValue(std::string_view section, std::string_view key, std::
         return;
     }
     if (const auto line = FindKey(*range, key)) {
-        lines_[*line] = Line{std::move(entry), std::string(kLineEnding)};
+        lines_[*line].content = std::move(entry);
         return;
     }
     std::size_t insertAt = range->end;

@@ -20,9 +20,12 @@ public:
     // lacks the section or the key.
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
 
+    bool HasSection(std::string_view section) const { return FindSection(section).has_value(); }
+
     // Stores `value` under `key` in `section`. A key the section holds is replaced on its own
     // line, a missing key is added after the section's last non-blank line, a missing section
-    // is added at the end of the text. Lines written here end in CR LF.
+    // is added at the end of the text. A replaced line keeps its own line ending; added lines
+    // take the file's (that of its first line that has one; CR LF when none has).
     void SetValue(std::string_view section, std::string_view key, std::string_view value);
 
     std::string Text() const;
@@ -42,6 +45,7 @@ private:
     void InsertLine(std::size_t index, std::string content);
 
     std::vector<Line> lines_;
+    std::string lineEnding_; // for added lines
 };
 
 // A profile integer: a decimal number with an optional sign and blanks around it, within the

@@ -1,11 +1,11 @@
 #include "settings/SettingsFile.h"
 
 #include "AtomicFile.h"
+#include "RegularFile.h"
 #include "settings/ProfileFile.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 
 namespace quorvane {
 
@@ -35,28 +35,7 @@ constexpr std::array<SettingsKey, 10> kKeys{{
     {"MidiNotePrioity", KeyKind::Integer, &DeviceSettings::NotePriority},
 }};
 
-enum class ReadOutcome { Read, Missing, Failed };
-
-// The whole file as bytes. A file that does not exist reads as missing; one that exists but
-// cannot be read (a folder, say) fails.
-ReadOutcome ReadWholeFile(const std::string& fileName, std::string& bytes) {
-    std::FILE* file = std::fopen(fileName.c_str(), "rb");
-    if (file == nullptr) {
-        return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
-    }
-    std::array<char, 16384> buffer;
-    std::size_t count = 0;
-    while ((count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-        bytes.append(buffer.data(), count);
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    return failed ? ReadOutcome::Failed : ReadOutcome::Read;
-}
-
-std::uint8_t ReadKey(const ProfileText& profile, const SettingsKey& key) {
-    const auto text = profile.Value(kSettingsSection, key.name);
-    const auto number = text ? ParseProfileInteger(*text) : std::nullopt;
+std::uint8_t ReadKey(const std::optional<std::int32_t>& number, const SettingsKey& key) {
     if (!number) {
         return DeviceSettings{}.*key.field;
     }
@@ -66,34 +45,7 @@ std::uint8_t ReadKey(const ProfileText& profile, const SettingsKey& key) {
     return static_cast<std::uint8_t>(*number); // the field keeps the low eight bits
 }
 
-} // namespace
-
-std::optional<Message> SaveSettingsFile(const std::string& fileName,
-                                        const DeviceSettings& settings) {
-    const Message failure{"Unable to write to " + fileName + ".", "Quorvane", MessageIcon::Error};
-    std::string existing;
-    if (ReadWholeFile(fileName, existing) == ReadOutcome::Failed) {
-        return failure;
-    }
-    ProfileText profile(existing);
-    for (const SettingsKey& key : kKeys) {
-        const std::uint8_t value = settings.*key.field;
-        const unsigned written = key.kind == KeyKind::Flag ? (value != 0 ? 1U : 0U) : value;
-        profile.SetValue(kSettingsSection, key.name, std::to_string(written));
-    }
-    if (!WriteFileAtomically(fileName, profile.Text())) {
-        return failure;
-    }
-    return std::nullopt;
-}
-
-void LoadSettingsFile(const std::string& fileName, DeviceSettings& settings) {
-    std::string bytes;
-    ReadWholeFile(fileName, bytes);
-    const ProfileText profile(bytes);
-    for (const SettingsKey& key : kKeys) {
-        settings.*key.field = ReadKey(profile, key);
-    }
+void ApplyRangeRules(DeviceSettings& settings) {
     const DeviceSettings defaults;
     if (settings.MidiChannel > kMidiChannelMax) {
         settings.MidiChannel = defaults.MidiChannel;
@@ -112,6 +64,119 @@ void LoadSettingsFile(const std::string& fileName, DeviceSettings& settings) {
     if (settings.NotePriority > kNotePriorityMax) {
         settings.NotePriority = defaults.NotePriority;
     }
+}
+
+// Why a file that has been read as `status` and holds `profile` is no settings file.
+std::optional<std::string> Refusal(const std::string& fileName, FileReadStatus status,
+                                   const ProfileText& profile) {
+    const auto cannotRead = [&fileName](const char* reason) {
+        return "Cannot read " + fileName + ": " + reason + ".";
+    };
+    const auto notSettings = [&fileName](const std::string& reason) {
+        return fileName + " is not a settings file: " + reason + ".";
+    };
+    switch (status) {
+    case FileReadStatus::Read:
+        break;
+    case FileReadStatus::Missing:
+        return cannotRead("there is no such file");
+    case FileReadStatus::Directory:
+        return cannotRead("it is a directory");
+    case FileReadStatus::NotRegular:
+        return cannotRead("it is not a regular file");
+    case FileReadStatus::CannotOpen:
+        return cannotRead("it cannot be opened");
+    case FileReadStatus::ReadFailed:
+        return cannotRead("reading it failed");
+    case FileReadStatus::TooLarge:
+        return notSettings("it is larger than " + std::to_string(kSettingsFileSizeMax) + " bytes");
+    }
+    if (!profile.HasSection(kSettingsSection)) {
+        return notSettings(std::string("it has no ") + kSettingsSection + " section");
+    }
+    const bool anyKey = std::any_of(kKeys.begin(), kKeys.end(), [&profile](const SettingsKey& key) {
+        return profile.Value(kSettingsSection, key.name).has_value();
+    });
+    if (!anyKey) {
+        return notSettings(std::string("its ") + kSettingsSection +
+                           " section holds none of the ten settings");
+    }
+    return std::nullopt;
+}
+
+// What became of a key whose value was not used as the file gives it; nullopt when it was.
+std::optional<std::string> Adjustment(const SettingsKey& key,
+                                      const std::optional<std::string>& text,
+                                      const std::optional<std::int32_t>& number,
+                                      std::uint8_t used) {
+    const std::string usedText = std::to_string(used);
+    if (!text) {
+        return std::string(key.name) + " is missing; the default " + usedText + " is used.";
+    }
+    const std::string entry = std::string(key.name) + "=" + *text;
+    if (!number) {
+        return entry + " is not a number; the default " + usedText + " is used.";
+    }
+    if (*number != used) {
+        return entry + " is out of range; " + usedText + " is used.";
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Message> SaveSettingsFile(const std::string& fileName,
+                                        const DeviceSettings& settings) {
+    const Message failure{"Unable to write to " + fileName + ".", "Quorvane", MessageIcon::Error};
+    // The other sections and keys of an existing file are kept, so a file that cannot be read
+    // whole cannot be saved into.
+    const FileContent existing = ReadRegularFile(fileName, kSettingsFileSizeMax);
+    if (existing.status != FileReadStatus::Read && existing.status != FileReadStatus::Missing) {
+        return failure;
+    }
+    ProfileText profile(existing.bytes);
+    for (const SettingsKey& key : kKeys) {
+        const std::uint8_t value = settings.*key.field;
+        const unsigned written = key.kind == KeyKind::Flag ? (value != 0 ? 1U : 0U) : value;
+        profile.SetValue(kSettingsSection, key.name, std::to_string(written));
+    }
+    if (!WriteFileAtomically(fileName, profile.Text())) {
+        return failure;
+    }
+    return std::nullopt;
+}
+
+void LoadSettingsFile(const std::string& fileName, DeviceSettings& settings) {
+    // The editor's load never fails: whatever the file is, the page shows what was loaded.
+    static_cast<void>(LoadSettingsFileWithReport(fileName, settings));
+}
+
+SettingsFileReport LoadSettingsFileWithReport(const std::string& fileName,
+                                              DeviceSettings& settings) {
+    const FileContent file = ReadRegularFile(fileName, kSettingsFileSizeMax);
+    // Only a file read whole counts; anything else loads as a file without keys.
+    const ProfileText profile(file.status == FileReadStatus::Read ? file.bytes : std::string());
+    std::array<std::optional<std::string>, kKeys.size()> texts;
+    std::array<std::optional<std::int32_t>, kKeys.size()> numbers;
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        texts[i] = profile.Value(kSettingsSection, kKeys[i].name);
+        numbers[i] = texts[i] ? ParseProfileInteger(*texts[i]) : std::nullopt;
+        settings.*kKeys[i].field = ReadKey(numbers[i], kKeys[i]);
+    }
+    ApplyRangeRules(settings);
+
+    SettingsFileReport report;
+    report.refusal = Refusal(fileName, file.status, profile);
+    if (report.refusal) {
+        return report;
+    }
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        const std::uint8_t used = settings.*kKeys[i].field;
+        if (auto adjustment = Adjustment(kKeys[i], texts[i], numbers[i], used)) {
+            report.adjustments.push_back(std::move(*adjustment));
+        }
+    }
+    return report;
 }
 
 } // namespace quorvane
