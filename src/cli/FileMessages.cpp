@@ -1,7 +1,8 @@
 #include "FileMessages.h"
 
+#include "RegularFile.h"
+
 #include <filesystem>
-#include <fstream>
 
 namespace quorvane::cli {
 
@@ -9,25 +10,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Why the named file cannot be read; nullopt for a regular file that opens for reading. Only a
-// regular file is opened: opening a FIFO would wait for a writer.
+// Why the named file cannot be read; nullopt for a regular file that opens for reading.
 std::optional<std::string> Unreadable(const std::string& file) {
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
-    switch (status.type()) {
-    case fs::file_type::not_found:
-        return "there is no such file";
-    case fs::file_type::directory:
-        return "it is a directory";
-    case fs::file_type::regular:
-        break;
-    default:
-        return error ? "it cannot be opened" : "it is not a regular file";
+    const FileReadStatus status = CheckReadable(file);
+    if (status == FileReadStatus::Read) {
+        return std::nullopt;
     }
-    if (!std::ifstream(file, std::ios::binary)) {
-        return "it cannot be opened";
-    }
-    return std::nullopt;
+    return std::string(ReadFailureReason(status));
 }
 
 // Why nothing can be written under the name, where that can be told without trying.

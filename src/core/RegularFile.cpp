@@ -83,6 +83,34 @@ FileReadStatus ReadRegularFile(const std::string& fileName, std::size_t limit,
     return status;
 }
 
+FileReadStatus CheckReadable(const std::string& fileName) {
+    FileReadStatus status = FileReadStatus::Read;
+    if (const int fd = OpenRegular(fileName, status); fd >= 0) {
+        close(fd);
+    }
+    return status;
+}
+
+std::string_view ReadFailureReason(FileReadStatus status) {
+    switch (status) {
+    case FileReadStatus::Read:
+        break;
+    case FileReadStatus::TooLarge:
+        return "it is too large";
+    case FileReadStatus::Missing:
+        return "there is no such file";
+    case FileReadStatus::Directory:
+        return "it is a directory";
+    case FileReadStatus::NotRegular:
+        return "it is not a regular file";
+    case FileReadStatus::CannotOpen:
+        return "it cannot be opened";
+    case FileReadStatus::ReadFailed:
+        return "reading it failed";
+    }
+    return {};
+}
+
 FileContent ReadRegularFile(const std::string& fileName, std::size_t limit) {
     FileContent content;
     content.status = ReadRegularFile(fileName, limit, [&content](std::string_view piece) {

@@ -24,6 +24,13 @@ enum class FileReadStatus {
 FileReadStatus ReadRegularFile(const std::string& fileName, std::size_t limit,
                                const std::function<bool(std::string_view piece)>& take);
 
+// Whether the file can be read, without reading it: `Read` when it is a regular file that opens
+// for reading, else why not.
+FileReadStatus CheckReadable(const std::string& fileName);
+
+// Why a file could not be read, for the user: "it is a directory", for one. Empty for `Read`.
+std::string_view ReadFailureReason(FileReadStatus status);
+
 struct FileContent {
     FileReadStatus status = FileReadStatus::Missing;
     std::string bytes; // what has been read

@@ -69,27 +69,16 @@ void ApplyRangeRules(DeviceSettings& settings) {
 // Why a file that has been read as `status` and holds `profile` is no settings file.
 std::optional<std::string> Refusal(const std::string& fileName, FileReadStatus status,
                                    const ProfileText& profile) {
-    const auto cannotRead = [&fileName](const char* reason) {
-        return "Cannot read " + fileName + ": " + reason + ".";
-    };
     const auto notSettings = [&fileName](const std::string& reason) {
         return fileName + " is not a settings file: " + reason + ".";
     };
     switch (status) {
     case FileReadStatus::Read:
         break;
-    case FileReadStatus::Missing:
-        return cannotRead("there is no such file");
-    case FileReadStatus::Directory:
-        return cannotRead("it is a directory");
-    case FileReadStatus::NotRegular:
-        return cannotRead("it is not a regular file");
-    case FileReadStatus::CannotOpen:
-        return cannotRead("it cannot be opened");
-    case FileReadStatus::ReadFailed:
-        return cannotRead("reading it failed");
     case FileReadStatus::TooLarge:
         return notSettings("it is larger than " + std::to_string(kSettingsFileSizeMax) + " bytes");
+    default:
+        return "Cannot read " + fileName + ": " + std::string(ReadFailureReason(status)) + ".";
     }
     if (!profile.HasSection(kSettingsSection)) {
         return notSettings(std::string("it has no ") + kSettingsSection + " section");
