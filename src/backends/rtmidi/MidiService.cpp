@@ -1,9 +1,13 @@
 #include "MidiService.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #if defined(__linux__)
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -29,6 +33,9 @@ namespace {
 // callback may still be finishing a cycle with the port and ring buffer that the destructor
 // frees. Destroying sooner than this after closing crashed about one exit in a hundred.
 constexpr std::chrono::milliseconds kSettleAfterClose{25};
+
+// How often a listing is taken again while waiting for it to change.
+constexpr std::chrono::milliseconds kListingPoll{1};
 
 void RecordError(RtMidiError::Type type, const std::string&, void* errors) {
     if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING) {
@@ -56,10 +63,50 @@ std::optional<MidiService> TryApi(RtMidi::Api api, const ClientNames& names) {
 }
 
 #if defined(__linux__)
+// PipeWire runs its graph in cycles of 1024 frames at 48 kHz unless a client asks for shorter
+// ones, and an exchange with the board then takes two cycles, 42 ms. Every JACK client of ours
+// asks for cycles of 128 frames (2.7 ms) through its node latency: a request that PipeWire weighs
+// against those of the other programs, not a buffer size forced on the whole graph, and one that
+// jackd ignores. PipeWire's libjack reads it from the environment at each client's opening. A
+// latency that the user has set is kept.
+void RequestShortPipeWireCycles() {
+    setenv("PIPEWIRE_LATENCY", "128/48000", 0);
+}
+
 // Without the sequencer device RtMidi's ALSA constructor fails anyway, after printing to stderr.
 bool AlsaSequencerPresent() {
     return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
+#endif
+
+#if defined(__linux__)
+// Points the process's stderr at /dev/null for its lifetime. PipeWire's libjack writes some
+// complaints straight to stderr instead of through jack_set_error_function, which the service
+// uses to drop libjack's messages.
+class StderrHeldOff {
+public:
+    StderrHeldOff() : saved_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0)) {
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) {
+            std::fflush(stderr);
+            dup2(null, STDERR_FILENO);
+        }
+        if (null >= 0) {
+            close(null);
+        }
+    }
+    ~StderrHeldOff() {
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    StderrHeldOff(const StderrHeldOff&) = delete;
+    StderrHeldOff& operator=(const StderrHeldOff&) = delete;
+
+private:
+    int saved_;
+};
 #endif
 
 #if defined(QUORVANE_THREAD_SANITIZER)
@@ -101,6 +148,7 @@ std::optional<MidiService> OpenMidiService(const ClientNames& names,
             return service;
         }
     }
+    RequestShortPipeWireCycles();
     auto watcher = JackWatcher::Open(names.watcher, std::move(onJackShutdown));
     if (!watcher) {
         return std::nullopt;
@@ -114,17 +162,30 @@ std::optional<MidiService> OpenMidiService(const ClientNames& names,
 #endif
 }
 
+void ClosePort(RtMidi& object, [[maybe_unused]] RtMidi::Api api) {
+#if defined(__linux__)
+    // While RtMidi unregisters a JACK port, its process callback may still run with the port
+    // that PipeWire's libjack has already invalidated, which then writes "'mb != NULL' failed"
+    // for each such cycle; the callback does nothing else with the port by then.
+    std::optional<StderrHeldOff> quiet;
+    if (api == RtMidi::UNIX_JACK) {
+        quiet.emplace();
+    }
+#endif
+    try {
+        object.closePort();
+    } catch (const RtMidiError&) {
+        // Reported through the error callback; the port is given up either way.
+    }
+}
+
 void CloseMidiService(MidiService& service) {
     const bool hadObjects = service.input || service.output;
-    try {
-        if (service.output) {
-            service.output->closePort();
-        }
-        if (service.input) {
-            service.input->closePort();
-        }
-    } catch (const RtMidiError&) {
-        // Errors go to the error callback; nothing is left to do about one here.
+    if (service.output) {
+        ClosePort(*service.output, service.api);
+    }
+    if (service.input) {
+        ClosePort(*service.input, service.api);
     }
     if (hadObjects) {
         std::this_thread::sleep_for(kSettleAfterClose);
@@ -155,6 +216,37 @@ PortListing ListPorts(RtMidi& object) {
         // Errors go to the error callback; the ports named so far are what there is.
     }
     return ports;
+}
+
+std::vector<std::string> WaitForNewPorts(RtMidi& object, const std::vector<std::string>& before,
+                                         std::chrono::milliseconds limit) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::vector<std::string> added;
+        for (std::string& name : ListPorts(object).names) {
+            if (std::find(before.begin(), before.end(), name) == before.end()) {
+                added.push_back(std::move(name));
+            }
+        }
+        if (!added.empty() || std::chrono::steady_clock::now() >= giveUpAt) {
+            return added;
+        }
+        std::this_thread::sleep_for(kListingPoll);
+    }
+}
+
+void WaitUntilUnlisted(RtMidi& object, const std::vector<std::string>& names,
+                       std::chrono::milliseconds limit) {
+    const auto giveUpAt = std::chrono::steady_clock::now() + limit;
+    const auto listed = [&] {
+        const std::vector<std::string> current = ListPorts(object).names;
+        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return std::find(current.begin(), current.end(), name) != current.end();
+        });
+    };
+    while (listed() && std::chrono::steady_clock::now() < giveUpAt) {
+        std::this_thread::sleep_for(kListingPoll);
+    }
 }
 
 std::string CutPortName(const std::string& name, std::size_t length) {

@@ -5,6 +5,7 @@
 
 #include <RtMidi.h>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -48,6 +49,9 @@ struct MidiService {
 std::optional<MidiService> OpenMidiService(const ClientNames& names,
                                            std::function<void()> onJackShutdown = {});
 
+// Closes the port of `object`, an object on `api`; an error goes to the error callback.
+void ClosePort(RtMidi& object, RtMidi::Api api);
+
 // Closes both objects' ports, waits for RtMidi's JACK threads to let go of them (destroying the
 // objects right after closing crashes now and then), and destroys everything.
 void CloseMidiService(MidiService& service);
@@ -58,6 +62,18 @@ std::string ApiName(RtMidi::Api api);
 // The ports that `object` can connect to, in RtMidi's numbering: the count that RtMidi reports
 // and the names, which stop at a port that cannot be named (it vanished meanwhile).
 PortListing ListPorts(RtMidi& object);
+
+// The ports in `object`'s listing that `before` lacks, as soon as there are any; empty when none
+// shows within `limit`. A port registered by another client is listed at once by a JACK server,
+// while PipeWire's libjack shows it to each client only once that client's copy of the graph has
+// caught up, a few milliseconds later.
+std::vector<std::string> WaitForNewPorts(RtMidi& object, const std::vector<std::string>& before,
+                                         std::chrono::milliseconds limit);
+
+// Waits until none of `names` is in `object`'s listing any more, at most `limit`: after a port
+// closes, PipeWire's libjack may list it to other clients a little longer.
+void WaitUntilUnlisted(RtMidi& object, const std::vector<std::string>& names,
+                       std::chrono::milliseconds limit);
 
 // Hands one message to RtMidi's output. Use this rather than `sendMessage` directly: on JACK the
 // message goes to the process thread through libjack's lock-free ring buffer, whose

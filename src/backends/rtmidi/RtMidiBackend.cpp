@@ -18,6 +18,11 @@ constexpr const char* kInputPortName = "in";
 // How long closing the input waits for a callback in progress before asking to be retried.
 constexpr std::chrono::milliseconds kCallbackDrainWait{50};
 
+// How long a new connection may take to carry messages once it shows, whatever the cycles. On
+// PipeWire it did in 2 to 4 ms from its creation on an idle machine; the wait leaves a wide
+// margin for a busy one.
+constexpr std::chrono::milliseconds kConnectionSetUp{30};
+
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -204,12 +209,9 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
         return false;
     }
     side.target = target;
-    side.ownPorts.clear();
-    for (const std::string& name : rtmidi::ListPorts(other).names) {
-        if (!Contains(before.names, name)) {
-            side.ownPorts.push_back(name);
-        }
-    }
+    // On JACK the port's name is needed to see its connection: wait for it to be listed.
+    side.ownPorts = rtmidi::WaitForNewPorts(
+        other, before.names, service_->onJack() ? stallLimit() : std::chrono::milliseconds{0});
     if (!carriesMessages(side)) {
         closePort(direction);
         return false;
@@ -225,9 +227,11 @@ bool RtMidiBackend::carriesMessages(const Side& side) const {
         // ALSA, CoreMIDI and WinMM carry messages as soon as the port is open.
         return true;
     }
-    // The connection that RtMidi requested shows up a little later, and JACK puts it to use at a
-    // later cycle still: a message sent before that is lost. Once it shows and a few cycles have
-    // completed after that, it is in use.
+    // The connection that RtMidi requested shows up a little later, and the server puts it to
+    // use later still: a message sent before that is lost. jackd does so at a cycle boundary,
+    // so once it shows and a few cycles have completed after that, it is in use. PipeWire sets
+    // it up through messages between the server and both clients, whatever the cycles do, which
+    // takes some milliseconds more.
     const rtmidi::JackWatcher& watcher = *service_->watcher;
     const auto isConnected = [&] {
         return std::any_of(side.ownPorts.begin(), side.ownPorts.end(), [&](const std::string& own) {
@@ -241,9 +245,11 @@ bool RtMidiBackend::carriesMessages(const Side& side) const {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds{1});
     }
-    return watcher.waitForCycle(watcher.cycles() + rtmidi::JackSendBudget::kDrainCycles,
-                                stallLimit()) &&
-           isConnected();
+    const auto setUp = Clock::now() + kConnectionSetUp;
+    const bool cycled =
+        watcher.waitForCycle(watcher.cycles() + rtmidi::JackSendBudget::kDrainCycles, stallLimit());
+    std::this_thread::sleep_until(setUp);
+    return cycled && isConnected();
 }
 
 void RtMidiBackend::closePort(Direction direction) {
@@ -251,11 +257,12 @@ void RtMidiBackend::closePort(Direction direction) {
     if (!side.open) {
         return;
     }
-    try {
-        // On a dead JACK server RtMidi's output waits one second here for its process callback.
-        object(direction).closePort();
-    } catch (const RtMidiError&) {
-        // Reported through the error callback; the port is given up either way.
+    // On a dead JACK server RtMidi's output waits one second here for its process callback.
+    rtmidi::ClosePort(object(direction), service_->api);
+    if (service_->onJack() && serviceUsable()) {
+        // Still listed, the closed port would be taken for someone else's at the next opening.
+        rtmidi::WaitUntilUnlisted(object(direction == Output ? Input : Output), side.ownPorts,
+                                  stallLimit());
     }
     side.open = false;
     side.target.clear();

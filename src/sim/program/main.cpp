@@ -13,7 +13,6 @@
 #include "MidiStreamAssembler.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -51,6 +50,8 @@ struct Options {
 
 // How long a reply may wait for room in a stalled JACK server before it is dropped.
 constexpr std::chrono::milliseconds kSendStallLimit{500};
+// How long the virtual ports may take to show in the service's listings once open.
+constexpr std::chrono::milliseconds kListingLimit{2000};
 
 // The main loop sleeps on this pipe. Signal handlers, the JACK shutdown callback and the input
 // callback (with --verbose) write one byte to wake it; each only sets a flag or queues a line
@@ -155,16 +156,8 @@ void OnInput(double, std::vector<unsigned char>* message, void* context) {
                         });
 }
 
-// The name of the port that appeared in `after` and not in `before`, preferring one of our
-// client; empty when none did.
-std::string NewPort(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                    const std::string& clientName) {
-    std::vector<std::string> added;
-    for (const std::string& name : after) {
-        if (std::find(before.begin(), before.end(), name) == before.end()) {
-            added.push_back(name);
-        }
-    }
+// Of the ports that appeared, the one of our client; empty when that cannot be told.
+std::string NewPort(const std::vector<std::string>& added, const std::string& clientName) {
     if (added.size() == 1) {
         return added.front();
     }
@@ -276,12 +269,17 @@ int Run(const Options& options) {
     } catch (const RtMidiError&) {
         // Counted by the error callback.
     }
-    const std::string inPort = NewPort(
-        destinationsBefore, quorvane::rtmidi::ListPorts(*service->output).names, names.input);
-    const std::string outPort =
-        NewPort(sourcesBefore, quorvane::rtmidi::ListPorts(*service->input).names, names.output);
+    const bool opened = service->errors->failures.load() == failuresBefore;
+    const auto newPort = [&](RtMidi& lister, const std::vector<std::string>& before,
+                             const std::string& clientName) {
+        return opened ? NewPort(quorvane::rtmidi::WaitForNewPorts(lister, before, kListingLimit),
+                                clientName)
+                      : std::string{};
+    };
+    const std::string inPort = newPort(*service->output, destinationsBefore, names.input);
+    const std::string outPort = newPort(*service->input, sourcesBefore, names.output);
     int status = 0;
-    if (service->errors->failures.load() != failuresBefore || inPort.empty() || outPort.empty()) {
+    if (inPort.empty() || outPort.empty()) {
         std::cerr << "quorvane-board-sim: cannot open the virtual ports\n";
         status = 1;
     } else {
