@@ -2,9 +2,8 @@
 
 #include "FileDialog.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
-#include <QUrl>
+#include <QProcess>
 
 namespace quorvane {
 
@@ -23,6 +22,8 @@ QStringList NameFilters(const QList<FileFilter>& filters) {
 }
 
 } // namespace
+
+QtUserDialogs::QtUserDialogs(DocumentOpener opener) : opener_(std::move(opener)) {}
 
 QMessageBox::StandardButton QtUserDialogs::showMessage(QWidget* owner, const BoxRequest& box) {
     QMessageBox messageBox(box.icon, box.caption, box.text, box.buttons, owner);
@@ -55,8 +56,27 @@ int QtUserDialogs::runModal(QDialog& dialog) {
     return dialog.exec();
 }
 
+// Qt's way to the desktop reports success once the opener has started, even when nothing can
+// show the file; the opener's exit code tells. The file goes to it as one argument, never
+// through a shell. Without a desktop of its own the opener runs the viewer itself and stays
+// until the viewer closes, so one still running after the wait has handed the file over; it is
+// left to run with its output going nowhere (a viewer writing into the pipe of a finished
+// process would die of it), and ended, not its viewer, when the dialogs go.
 bool QtUserDialogs::openDocument(const QString& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    auto* process = new QProcess(&openersStillRunning_);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(opener_.program, opener_.arguments + QStringList{path});
+    process->waitForFinished(static_cast<int>(opener_.verdictWait.count()));
+    if (process->state() != QProcess::NotRunning) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool taken = process->error() == QProcess::UnknownError &&
+                       process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return taken;
 }
 
 } // namespace quorvane

@@ -7,9 +7,11 @@
 namespace quorvane {
 
 void TForm1::OpenHelpDocument(const QString& documentName) {
-    // The desktop reports success even for a missing file, so look for it first.
+    // A missing or unreadable file is not handed on: the viewer would complain in a window of
+    // its own, if at all.
     const QString path = QDir(environment_.programFolder).absoluteFilePath(documentName);
-    if (QFileInfo(path).isFile() && dialogs_.openDocument(path)) {
+    const QFileInfo file(path);
+    if (file.isFile() && file.isReadable() && dialogs_.openDocument(path)) {
         return;
     }
     ShowBox(QStringLiteral("ERROR: Could not find the file \"%1\".").arg(documentName),

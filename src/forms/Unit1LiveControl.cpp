@@ -115,7 +115,12 @@ void TForm1::RemoveLiveControlHooks() {
     cvUi_->btnKeyTest->removeEventFilter(this);
 }
 
+// The hook sees events that Qt then drops for the disabled page of an upload; acting on them
+// would send between the firmware messages, or open a box in the middle of the upload.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (uploading_) {
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (watched == cvUi_->tbarPitchWheel) {
         PitchWheelWindowProc(*event);
     } else if (watched == cvUi_->btnKeyTest) {

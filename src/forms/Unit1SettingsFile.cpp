@@ -32,8 +32,10 @@ void TForm1::btnSaveSettingsClick() {
         const BusyCursor busy;
         failure = SaveSettingsFile(fileName->toStdString(), DeviceSettings_);
     }
+    // The box that the event loop shows for an error it catches, shown from here: an error
+    // thrown through Qt's frames would skip them.
     if (failure) {
-        throw EditorError(failure->text);
+        dialogs_.showMessage(this, StandardErrorBox(QString::fromStdString(failure->text)));
     }
 }
 

@@ -32,7 +32,8 @@ public:
                                               const QString& offeredName) = 0;
     // Shows one of the editor's own dialogs modally and returns its result code.
     virtual int runModal(QDialog& dialog) = 0;
-    // Hands an existing document to the desktop's viewer; false when that failed.
+    // Hands an existing document to the desktop's application for its type; false when none
+    // took it.
     virtual bool openDocument(const QString& path) = 0;
 };
 

@@ -92,6 +92,23 @@ private Q_SLOTS:
         QCOMPARE(editor.ui().mnuMIDIInterface->text(), kMenuClosed);
     }
 
+    void theIdentityEndsAtItsFirstNul_data() {
+        QTest::addColumn<QByteArray>("identity");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("inside") << QByteArray("QUORVANE\0FW 1.41", 16)
+                                << "MIDI In: Loopback In [QUORVANE]";
+        QTest::newRow("first") << QByteArray("\0UORVANE FW 1.41", 16) << "MIDI In: Loopback In [ ]";
+    }
+
+    void theIdentityEndsAtItsFirstNul() {
+        QFETCH(QByteArray, identity);
+        QFETCH(QString, panel);
+        EditorHarness editor({.identity = identity.toStdString()});
+        editor.connect();
+        QCOMPARE(editor.form().statusPanel(0), panel);
+        QCOMPARE(editor.form().link().FirmwareVersion(), std::uint16_t{0x141});
+    }
+
     void failedConnectionsEndClosed_data() {
         QTest::addColumn<bool>("refuseOpen");
         QTest::addColumn<QString>("text");

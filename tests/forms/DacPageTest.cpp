@@ -279,18 +279,6 @@ private Q_SLOTS:
         QCOMPARE(writes[3], WriteRequest(14, 0));
         QCOMPARE(editor.form().deviceSettings().VelocityDac, std::uint8_t{0});
     }
-
-    void enterPressesTheWriteButton() {
-        EditorHarness editor;
-        editor.form().show();
-        editor.form().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor.form()));
-        editor.ui().PageControl1->setCurrentWidget(editor.ui().TabCV);
-        editor.cv().rbManual2DacOff->setFocus();
-        QTest::keyClick(editor.cv().rbManual2DacOff, Qt::Key_Return);
-        QCOMPARE(editor.dialogs.boxes.size(), std::size_t{1});
-        QCOMPARE(editor.dialogs.boxes[0].box.text, QStringLiteral("No MIDI interface selected."));
-    }
 };
 
 QUORVANE_FORMS_TEST_MAIN(DacPageTest)

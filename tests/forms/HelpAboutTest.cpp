@@ -1,12 +1,42 @@
 // The Help menu's manuals and the About box.
 #include "EditorHarness.h"
+#include "QtUserDialogs.h"
 #include "ui_About.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 using namespace quorvane;
 using namespace quorvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A stand-in for the desktop's opener: a shell script in `folder` with the given body, which
+// finds the file to open in "$1". No program at all when the body is empty.
+DocumentOpener ScriptedOpener(const QTemporaryDir& folder, const QByteArray& body,
+                              std::chrono::milliseconds verdictWait) {
+    const QString path = folder.filePath(QStringLiteral("opener"));
+    if (!body.isEmpty()) {
+        QFile script(path);
+        if (script.open(QIODevice::WriteOnly)) {
+            script.write("#!/bin/sh\n" + body + "\n");
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+    }
+    return {path, {}, verdictWait};
+}
+
+// An empty file beside the program, where the Help menu looks for it.
+QString PlaceDocument(const QTemporaryDir& programFolder, const QString& name) {
+    const QString path = QDir(programFolder.path()).filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    return path;
+}
+
+} // namespace
 
 class HelpAboutTest : public QObject {
     Q_OBJECT
@@ -52,6 +82,62 @@ private Q_SLOTS:
         action->trigger();
         QCOMPARE(editor.dialogs.boxes.size(), std::size_t{2});
         QCOMPARE(editor.dialogs.boxes[1].box, missing);
+    }
+
+    void theDesktopsOpenerDecides_data() {
+        QTest::addColumn<QByteArray>("opener"); // the script's body; empty for no program
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("opened") << QByteArray(R"(printf '%s' "$1" > "$0.file")") << 10000 << true;
+        QTest::newRow("no application") << QByteArray("exit 3") << 10000 << false;
+        QTest::newRow("opener killed") << QByteArray("kill -9 $$") << 10000 << false;
+        QTest::newRow("no opener") << QByteArray() << 10000 << false;
+        // An opener that runs the viewer itself is still there when the wait ends.
+        QTest::newRow("viewer runs") << QByteArray("exec sleep 30") << 300 << true;
+    }
+
+    void theDesktopsOpenerDecides() {
+        QFETCH(QByteArray, opener);
+        QFETCH(int, waitMs);
+        QFETCH(bool, taken);
+        QTemporaryDir folder;
+        // The name reaches the opener as it is, never through a shell.
+        const QString document = PlaceDocument(folder, R"(it's a "manual" $(echo no); *.pdf)");
+        QtUserDialogs dialogs(ScriptedOpener(folder, opener, std::chrono::milliseconds(waitMs)));
+        QCOMPARE(dialogs.openDocument(document), taken);
+        if (QByteArray(QTest::currentDataTag()) == "opened") {
+            QFile received(folder.filePath(QStringLiteral("opener.file")));
+            QVERIFY(received.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(received.readAll()), document);
+        }
+    }
+
+    void aManualThatNoApplicationTakesShowsTheHelpBox() {
+        QTemporaryDir folder;
+        QtUserDialogs dialogs(ScriptedOpener(folder, "exit 3", 10s));
+        sim::BoardSimulator board;
+        LoopbackBackend loopback(board);
+        QTemporaryDir documents;
+        QTemporaryDir programFolder;
+        EditorForms forms({loopback, dialogs, documents.path(), programFolder.path()});
+        PlaceDocument(programFolder, QStringLiteral("HalvornQuorvane_CVInstall.pdf"));
+
+        std::optional<BoxRequest> shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = BoxRequest{box->text(), box->windowTitle(), box->icon(),
+                                   box->standardButtons()};
+                box->accept();
+            }
+        });
+        closer.start(10);
+        forms.Form1.ui().CVDACInstallation1->trigger();
+        closer.stop();
+        QVERIFY(shown.has_value());
+        QCOMPARE(*shown,
+                 (BoxRequest{"ERROR: Could not find the file \"HalvornQuorvane_CVInstall.pdf\".",
+                             "Help"}));
     }
 
     void aboutBoxLayout() {

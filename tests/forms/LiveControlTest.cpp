@@ -2,7 +2,9 @@
 // wheel's spring-back and the key test.
 #include "EditorHarness.h"
 
+#include <QFile>
 #include <QStyleOptionSlider>
+#include <QTimer>
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -317,6 +319,52 @@ private Q_SLOTS:
         for (const auto& shown : editor.dialogs.boxes) {
             QCOMPARE(shown.box, (BoxRequest{"No MIDI interface selected.", "Error!"}));
         }
+    }
+
+    void pressesAndReleasesDuringAnUploadSendNothing() {
+        Connected c;
+        EditorHarness& editor = c.editor;
+        const std::vector<Bytes> firmware{{0xF0, 0x00, 0x21, 0x01, 0x10, 0xF7},
+                                          {0xF0, 0x00, 0x21, 0x02, 0x20, 0xF7}};
+        const QString path = editor.documents.filePath(QStringLiteral("upgrade.syx"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (const Bytes& message : firmware) {
+            file.write(reinterpret_cast<const char*>(message.data()), qint64(message.size()));
+        }
+        file.close();
+        editor.dialogs.fileChoices = {path};
+        QTest::mouseClick(editor.firmware().btnLoadFirmware, Qt::LeftButton);
+        editor.board.enterBootloader();
+        QSlider* wheel = editor.cv().tbarPitchWheel;
+        wheel->setValue(12000);
+        editor.takeReceived();
+
+        bool delivered = false;
+        // Runs while the upload lets the window's pending events run; the hooks see the events
+        // before the disabled controls drop them.
+        QTimer::singleShot(0, &editor.form(), [&] {
+            for (QWidget* control :
+                 std::initializer_list<QWidget*>{wheel, editor.cv().btnKeyTest}) {
+                const QPointF at(control->rect().center());
+                for (const QEvent::Type type :
+                     {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    QMouseEvent event(type, at, control->mapToGlobal(at), Qt::LeftButton,
+                                      type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                       : Qt::NoButton,
+                                      Qt::NoModifier);
+                    QApplication::sendEvent(control, &event);
+                }
+            }
+            delivered = true;
+        });
+        QTest::mouseClick(editor.firmware().btnWriteFirmare, Qt::LeftButton);
+
+        QVERIFY(delivered);
+        QCOMPARE(editor.takeReceived(), firmware);
+        QCOMPARE(editor.dialogs.boxes.size(), std::size_t{1});
+        QCOMPARE(editor.dialogs.boxes[0].box.caption, QStringLiteral("Upgrade Complete"));
+        QCOMPARE(wheel->value(), 12000);
     }
 
     void keyTestSlidersShowTheirPositionAsToolTip() {

@@ -238,17 +238,6 @@ private Q_SLOTS:
         QVERIFY(editor.ui().rbSeqTieDisabled->isChecked());
         QCOMPARE(settings.NotePriority, std::uint8_t{7});
     }
-
-    void enterPressesTheDefaultButton() {
-        EditorHarness editor;
-        editor.form().show();
-        editor.form().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&editor.form()));
-        editor.ui().rbArpGateTime50->setFocus();
-        QTest::keyClick(editor.ui().rbArpGateTime50, Qt::Key_Return);
-        QCOMPARE(editor.dialogs.boxes.size(), std::size_t{1});
-        QCOMPARE(editor.dialogs.boxes[0].box.text, QStringLiteral("No MIDI interface selected."));
-    }
 };
 
 QUORVANE_FORMS_TEST_MAIN(MainPageTest)

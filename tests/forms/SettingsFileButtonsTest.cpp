@@ -1,6 +1,5 @@
 // Saving the main settings to a settings file and loading them back through the page's buttons.
 #include "EditorHarness.h"
-#include "QuorvaneApplication.h"
 
 #include <QFile>
 
@@ -81,14 +80,11 @@ private Q_SLOTS:
         QCOMPARE(Content(path), written ? old + kDefaultsFile : old);
     }
 
-    void unwritableFileIsReportedByTheEventLoop() {
+    void unwritableFileShowsTheStandardErrorBox() {
         EditorHarness editor;
-        auto* application = static_cast<QuorvaneApplication*>(QApplication::instance());
-        application->setDialogs(&editor.dialogs);
         const QString path = editor.documents.path() + "/missing/settings.ini";
         editor.dialogs.fileChoices = {path};
         QTest::mouseClick(editor.ui().btnSaveSettings, Qt::LeftButton);
-        application->setDialogs(nullptr);
         QCOMPARE(editor.dialogs.boxes.size(), std::size_t{1});
         QCOMPARE(editor.dialogs.boxes[0].box, (BoxRequest{"Unable to write to " + path + ".",
                                                           "Quorvane", QMessageBox::Critical}));

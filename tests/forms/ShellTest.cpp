@@ -8,21 +8,31 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <stdexcept>
 
 using namespace quorvane;
 using namespace quorvane::testing;
 
 namespace {
 
-// A button whose press fails the way a handler's unexpected error does.
-class FailingButton : public QPushButton {
+// An object whose handler of one event fails the way a handler's unexpected error does.
+class FailingHandler : public QObject {
 public:
-    explicit FailingButton(std::function<void()> failure) : failure_(std::move(failure)) {
-        resize(40, 20);
+    explicit FailingHandler(std::function<void()> failure) : failure_(std::move(failure)) {}
+
+    // Hands it the event that fails, through the application's delivery.
+    void fail() {
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(this, &event);
     }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent*) override { failure_(); }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::User) {
+            failure_();
+        }
+        return QObject::event(event);
+    }
 
 private:
     std::function<void()> failure_;
@@ -34,6 +44,16 @@ QStringList MenuCaptions(QMenu* menu) {
         captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
     return captions;
+}
+
+// The page's default button; none on a page without one.
+QPushButton* DefaultButtonOn(QWidget* page) {
+    for (auto* button : page->findChildren<QPushButton*>()) {
+        if (button->isDefault()) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -215,6 +235,70 @@ private Q_SLOTS:
         QVERIFY(editor.dialogs.boxes.empty());
     }
 
+    void enterPressesTheShownPagesDefaultButtonUnlessAButtonHasTheFocus_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("focus"); // empty for the page tabs
+        QTest::addColumn<bool>("defaultPressed");
+        QTest::addColumn<bool>("focusPressed");
+        QTest::newRow("main, tabs") << "TabMain"
+                                    << "" << true << false;
+        QTest::newRow("main, slider") << "TabMain"
+                                      << "tbarMidiDelay" << true << false;
+        QTest::newRow("main, edit") << "TabMain"
+                                    << "edMidiChannel" << true << false;
+        QTest::newRow("main, tool button") << "TabMain"
+                                           << "btnMidiChannelUp" << false << true;
+        QTest::newRow("main, push button") << "TabMain"
+                                           << "btnDefaults" << false << true;
+        QTest::newRow("main, radio button") << "TabMain"
+                                            << "rbArpGateTime50" << false << false;
+        QTest::newRow("cv, tabs") << "TabCV"
+                                  << "" << true << false;
+        QTest::newRow("cv, spin box") << "TabCV"
+                                      << "spinPitchbendRange" << true << false;
+        QTest::newRow("cv, check box") << "TabCV"
+                                       << "cboxLFO2KeySync" << false << false;
+        QTest::newRow("cv, radio button") << "TabCV"
+                                          << "rbManual2DacOff" << false << false;
+        QTest::newRow("sequencer, tabs") << "TabSequence"
+                                         << "" << false << false;
+        QTest::newRow("firmware, disabled default") << "TabFirmware"
+                                                    << "" << false << false;
+    }
+
+    void enterPressesTheShownPagesDefaultButtonUnlessAButtonHasTheFocus() {
+        QFETCH(QString, page);
+        QFETCH(QString, focus);
+        QFETCH(bool, defaultPressed);
+        QFETCH(bool, focusPressed);
+        EditorHarness editor;
+        TForm1& form = editor.form();
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTabWidget* pages = editor.ui().PageControl1;
+        pages->setCurrentWidget(form.findChild<QWidget*>(page));
+        QWidget* focused = focus.isEmpty() ? pages->tabBar() : form.findChild<QWidget*>(focus);
+        focused->setFocus();
+        QCOMPARE(QApplication::focusWidget(), focused);
+        auto* focusedButton = qobject_cast<QAbstractButton*>(focused);
+        const bool checked = focusedButton != nullptr && focusedButton->isChecked();
+        int defaultClicks = 0;
+        int focusClicks = 0;
+        if (QPushButton* button = DefaultButtonOn(pages->currentWidget())) {
+            QObject::connect(button, &QAbstractButton::clicked, button, [&] { ++defaultClicks; });
+        }
+        if (focusedButton != nullptr) {
+            QObject::connect(focusedButton, &QAbstractButton::clicked, focusedButton,
+                             [&] { ++focusClicks; });
+        }
+
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCOMPARE(defaultClicks, defaultPressed ? 1 : 0);
+        QCOMPARE(focusClicks, focusPressed ? 1 : 0);
+        QCOMPARE(focusedButton != nullptr && focusedButton->isChecked(), checked);
+    }
+
     void errorBoxAppliesTheFullStopRule_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
@@ -241,10 +325,10 @@ private Q_SLOTS:
         auto* application = static_cast<QuorvaneApplication*>(QApplication::instance());
         ScriptedDialogs dialogs;
         application->setDialogs(&dialogs);
-        FailingButton knownError([] { throw EditorError("No room left"); });
-        FailingButton unknownError([] { throw 42; });
-        QTest::mouseClick(&knownError, Qt::LeftButton);
-        QTest::mouseClick(&unknownError, Qt::LeftButton);
+        FailingHandler knownError([] { throw std::runtime_error("No room left"); });
+        FailingHandler unknownError([] { throw 42; });
+        knownError.fail();
+        unknownError.fail();
         application->setDialogs(nullptr);
         QCOMPARE(dialogs.boxes.size(), std::size_t{2});
         QCOMPARE(dialogs.boxes[0].box, StandardErrorBox("No room left"));

@@ -168,6 +168,22 @@ TEST_F(IdentityCapture, DerivesTheFirmwareVersion) {
     }
 }
 
+TEST_F(IdentityCapture, EndsTheTextAtTheFirstNulAndKeepsTheVersion) {
+    struct NulCase {
+        std::string characters;
+        std::string identity;
+    };
+    using namespace std::string_literals;
+    for (const NulCase& c :
+         {NulCase{"QUORVANE\0FW 1.41"s, "QUORVANE"}, NulCase{"\0UORVANE FW 1.41"s, ""}}) {
+        SCOPED_TRACE(c.identity);
+        backend.scriptAnswer({{IdentityReply(c.characters)}});
+        ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+        EXPECT_EQ(link.DeviceIdentity(), c.identity);
+        EXPECT_EQ(link.FirmwareVersion(), 0x141);
+    }
+}
+
 TEST_F(IdentityCapture, TakesAnyReplyFramedLikeAnIdentityWhateverItsCommand) {
     backend.scriptAnswer({{IdentityReply("ANYTHING    1.39", 0x21)}});
     ASSERT_EQ(link.SysExTransaction(kRequest), 0);

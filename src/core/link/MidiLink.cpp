@@ -218,6 +218,9 @@ void MidiLink::MidiInCallback(std::span<const std::uint8_t> message) {
         std::string identity(reinterpret_cast<const char*>(&buffer_[kIdentityOffset]),
                              kIdentityLength);
         const std::uint16_t version = VersionFromIdentity(identity);
+        // The identity is a C string: a NUL ends it, one at its start leaves it empty. The
+        // version still comes from the characters at their fixed places.
+        identity.resize(std::min(identity.find('\0'), identity.size()));
         const std::lock_guard lock(identityMutex_);
         identity_ = std::move(identity);
         firmwareVersion_ = version;

@@ -86,8 +86,8 @@ public:
 
     // The reply buffer: byte 0 is the reply's F0. Read it only after an exchange reported 0.
     std::span<const std::uint8_t, kReplyBufferSize> ReplyBuffer() const { return buffer_; }
-    // Identity text of the board (empty when none was captured) and the firmware version
-    // derived from it (0x140 for 1.40).
+    // Identity text of the board up to its first NUL (empty when none was captured) and the
+    // firmware version derived from its characters (0x140 for 1.40).
     std::string DeviceIdentity() const;
     std::uint16_t FirmwareVersion() const;
 
