@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fcntl.h>
 #include <iostream>
@@ -82,6 +83,13 @@ bool SetUpWakePipe() {
     g_wakeWrite = fds[1];
     return fcntl(g_wakeRead, F_SETFL, O_NONBLOCK) == 0 &&
            fcntl(g_wakeWrite, F_SETFL, O_NONBLOCK) == 0;
+}
+
+// PipeWire's libjack hands a JACK client a note-on of velocity 0 as a note-off of velocity 64
+// unless the client asks for the bytes as sent, which is what a board receives. A setting of the
+// user's own is kept.
+void ReceiveMidiAsSent() {
+    setenv("PIPEWIRE_PROPS", "{ jack.fix-midi-events = false }", 0);
 }
 
 void InstallSignalHandlers() {
@@ -214,6 +222,7 @@ int Run(const Options& options) {
         return 1;
     }
     InstallSignalHandlers();
+    ReceiveMidiAsSent();
 
     BoardConfig config;
     config.modelDinWireTime = !options.noWireTime;
