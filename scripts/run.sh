@@ -4,14 +4,17 @@
 # Starts the editor, quorvane-editor. Unless a MIDI interface is attached, the
 # board simulator, quorvane-board-sim, runs beside it on virtual MIDI ports
 # ("Quorvane Board Sim In/Out"); arguments are passed on to the simulator.
-# The programs use ALSA, or JACK when the ALSA sequencer (/dev/snd/seq) is
-# missing; in that case a private JACK dummy server is started first. The
-# simulator and the server stop when the editor closes.
+# The programs use the ALSA sequencer (/dev/snd/seq) when there is one, else
+# JACK: the user's running JACK server, else the user's running PipeWire
+# (through pw-jack), else a private JACK dummy server started for this run.
+# The simulator and a private server stop when the editor closes; the user's
+# own servers are left alone.
 #
 # Environment:
 #   QUORVANE_PRESET     CMake configure/build preset (default: release)
 #   QUORVANE_NO_CCACHE  set to 1 to build without ccache
 #   QUORVANE_SIMULATOR  1: always start the simulator; 0: never
+#   QUORVANE_MIDI_API   alsa or jack: the MIDI service of both programs
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,6 +25,7 @@ editor_target=quorvane-editor
 
 work_dir=""     # temporary files of this run (JACK log)
 jack_pid=""     # private JACK server, when one was started
+midi_launcher=() # runs a program on the chosen MIDI service (pw-jack for PipeWire)
 bg_pids=()      # programs started by this script, stopped in reverse order
 
 log() { printf 'run: %s\n' "$*" >&2; }
@@ -92,17 +96,41 @@ program_path() {
 
 # --- MIDI service ------------------------------------------------------------
 
-# Without the ALSA sequencer the programs use JACK: start a private dummy
-# server for them and point every JACK client of this run at it.
-ensure_midi_service() {
-    if [[ -e /dev/snd/seq ]]; then
-        return 0
-    fi
+# Answers whether a JACK server is reachable as the user's JACK programs would
+# reach it, without starting one.
+jack_server_running() {
+    JACK_NO_START_SERVER=1 timeout 5 jack_lsp >/dev/null 2>&1
+}
+
+# Answers whether the user's PipeWire serves JACK programs through pw-jack
+# (PipeWire's libjack finds it as the user's programs would: XDG_RUNTIME_DIR,
+# PIPEWIRE_RUNTIME_DIR, PIPEWIRE_REMOTE).
+pipewire_running() {
+    command -v pw-jack >/dev/null 2>&1 &&
+        JACK_NO_START_SERVER=1 timeout 5 pw-jack jack_lsp >/dev/null 2>&1
+}
+
+# Refuses a QUORVANE_MIDI_API that names no service, before anything is built.
+check_midi_api_variable() {
+    case "${QUORVANE_MIDI_API:-}" in
+    "" | alsa | jack) ;;
+    *) die "QUORVANE_MIDI_API must be alsa or jack, not '$QUORVANE_MIDI_API'" ;;
+    esac
+}
+
+# Whether the programs can use the ALSA sequencer (as they test it).
+alsa_sequencer_present() {
+    [[ -r /dev/snd/seq && -w /dev/snd/seq ]]
+}
+
+# Starts a private JACK dummy server and points every JACK client of this run
+# at it.
+start_private_jack_server() {
     command -v jackd >/dev/null 2>&1 || die "jackd not found"
-    work_dir="$(mktemp -d -t quorvane-run.XXXXXX)"
+    [[ -n "$work_dir" ]] || work_dir="$(mktemp -d -t quorvane-run.XXXXXX)"
     export JACK_DEFAULT_SERVER="quorvane-run-$$"
     export JACK_NO_START_SERVER=1
-    log "no /dev/snd/seq: starting JACK dummy server $JACK_DEFAULT_SERVER"
+    log "no MIDI service running: starting JACK dummy server $JACK_DEFAULT_SERVER"
     # Realtime, as JACK normally runs; where that is not permitted it runs without.
     jackd -R -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 \
         >"$work_dir/jackd.log" 2>&1 </dev/null &
@@ -122,6 +150,30 @@ ensure_midi_service() {
     done
     cat "$work_dir/jackd.log" >&2
     die "JACK server $JACK_DEFAULT_SERVER not ready after 10 s"
+}
+
+# Chooses the MIDI service for both programs: the ALSA sequencer when the
+# machine has one (unless QUORVANE_MIDI_API=jack), else the user's own JACK
+# server, else the user's PipeWire (its programs run under pw-jack), else a
+# private JACK server. A service the user runs is used as it is and never
+# stopped.
+ensure_midi_service() {
+    local api="${QUORVANE_MIDI_API:-}"
+    if [[ "$api" != jack ]] && alsa_sequencer_present; then
+        log "MIDI service: the ALSA sequencer"
+        return 0
+    fi
+    [[ "$api" != alsa ]] || die "QUORVANE_MIDI_API=alsa, but this machine has no usable ALSA sequencer"
+    # Both programs use JACK alone: the server found or started here.
+    export QUORVANE_MIDI_API=jack
+    if jack_server_running; then
+        log "MIDI service: the running JACK server${JACK_DEFAULT_SERVER:+ $JACK_DEFAULT_SERVER}"
+    elif pipewire_running; then
+        log "MIDI service: the running PipeWire, through pw-jack"
+        midi_launcher=(pw-jack)
+    else
+        start_private_jack_server
+    fi
 }
 
 # --- programs ------------------------------------------------------------------
@@ -160,7 +212,7 @@ start_simulator() {
     [[ -n "$work_dir" ]] || work_dir="$(mktemp -d -t quorvane-run.XXXXXX)"
     output="$work_dir/simulator.out"
     log "starting $sim_target $*"
-    "$sim" "$@" </dev/null >"$output" &
+    "${midi_launcher[@]}" "$sim" "$@" </dev/null >"$output" &
     bg_pids+=("$!")
     for ((i = 0; i < 1000; i++)); do # up to about 10 s
         if grep -q '^ready' "$output"; then
@@ -174,6 +226,7 @@ start_simulator() {
 }
 
 main() {
+    check_midi_api_variable
     bash "$repo/scripts/install-deps.sh"
     build_targets "$sim_target" "$editor_target"
     [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] ||
@@ -182,7 +235,7 @@ main() {
     if want_simulator; then
         start_simulator "$@"
     fi
-    run_foreground "$(program_path "$editor_target")"
+    run_foreground "${midi_launcher[@]}" "$(program_path "$editor_target")"
 }
 
 main "$@"

@@ -6,7 +6,7 @@ namespace quorvane::cli {
 enum ExitCode : int {
     ExitOk = 0,
     ExitInternal = 1, // an unexpected error inside the tool
-    ExitUsage = 2,    // a wrong command line, or DAC assignments that conflict
+    ExitUsage = 2,    // a wrong command line or MIDI API, or DAC assignments that conflict
     ExitPort = 3,     // no MIDI ports, no port or more than one port fits, or they do not open
     ExitNoBoard = 4,  // the board did not answer the identity request
     ExitBoard = 5,    // the board did not answer or acknowledge an exchange, or a send failed
@@ -18,7 +18,7 @@ inline constexpr const char* kExitCodeHelp =
     "Exit status:\n"
     "  0  success\n"
     "  1  unexpected error inside the tool\n"
-    "  2  wrong command line, or two sources on one DAC\n"
+    "  2  wrong command line or QUORVANE_MIDI_API, or two sources on one DAC\n"
     "  3  MIDI ports: none found, none or several fit the choice, or they do not open\n"
     "  4  board not found: no answer to the identity request\n"
     "  5  the board did not answer or acknowledge (values not read or written, sequence,\n"

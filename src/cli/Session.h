@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Console.h"
+#include "MidiApiChoice.h"
 #include "MonitoredBackend.h"
 #include "PortChoice.h"
 #include "link/MidiLink.h"
@@ -12,10 +13,12 @@
 
 namespace quorvane::cli {
 
-using BackendFactory = std::function<std::unique_ptr<MidiBackend>()>;
+// Opens the host's MIDI service that the user chose.
+using BackendFactory = std::function<std::unique_ptr<MidiBackend>(rtmidi::MidiApiChoice)>;
 
 struct SessionOptions {
     PortRequest ports;
+    rtmidi::MidiApiChoice api = rtmidi::MidiApiChoice::Automatic;
     bool verbose = false; // log every message in hex on the error stream
 };
 

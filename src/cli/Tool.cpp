@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 #include <exception>
+#include <optional>
 
 namespace quorvane::cli {
 
@@ -38,6 +39,9 @@ int RunTool(const std::vector<std::string>& args, const BackendFactory& makeBack
     AddPortOptions(app, context.session);
     app.add_flag("-q,--quiet", console.quiet,
                  "Print nothing but errors and results: no success messages, no progress bar");
+    std::optional<std::string> apiName;
+    app.add_option(std::string("--") + rtmidi::kMidiApiOption, apiName, rtmidi::kMidiApiHelp)
+        ->type_name(rtmidi::kMidiApiNames);
 
     AddPortCommands(app, context);
     AddSettingsCommands(app, context);
@@ -52,6 +56,12 @@ int RunTool(const std::vector<std::string>& args, const BackendFactory& makeBack
     } catch (const CLI::ParseError& error) {
         return app.exit(error, console.out, console.err) == 0 ? ExitOk : ExitUsage;
     }
+    const rtmidi::MidiApiRequest api = rtmidi::RequestedMidiApi(apiName);
+    if (!api.error.empty()) {
+        console.err << "quorvane-cli: " << api.error << '\n';
+        return ExitUsage;
+    }
+    context.session.api = api.choice;
     try {
         return context.action();
     } catch (const std::exception& error) {

@@ -9,8 +9,8 @@
 
 int main(int argc, char** argv) {
     quorvane::cli::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
-    const quorvane::cli::BackendFactory makeBackend = [] {
-        return std::make_unique<quorvane::RtMidiBackend>("Quorvane CLI");
+    const quorvane::cli::BackendFactory makeBackend = [](quorvane::rtmidi::MidiApiChoice api) {
+        return std::make_unique<quorvane::RtMidiBackend>("Quorvane CLI", api);
     };
     return quorvane::cli::RunTool(std::vector<std::string>(argv, argv + argc), makeBackend,
                                   console);

@@ -8,6 +8,7 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace quorvane::cli {
 namespace {
@@ -126,6 +127,17 @@ TEST_F(CliOverJack, VerboseLogAndPortChoiceByName) {
     EXPECT_TRUE(Contains(missing.err, "No input port name contains \"no such port\".\n"))
         << missing.err;
     EXPECT_TRUE(Contains(missing.err, e2e::ListedName(scene_.simulator.in))) << missing.err;
+}
+
+// A named service is used alone: with the board on JACK and no ALSA sequencer on the machine,
+// asking for ALSA finds no ports rather than the board on JACK.
+TEST_F(CliOverJack, TheChosenMidiServiceIsUsedAlone) {
+    if (access("/dev/snd/seq", F_OK) == 0) {
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    }
+    const ProgramRun alsa = Expect(ExitPort, {"--api", "alsa", "identify"});
+    EXPECT_EQ(alsa.err, "No MIDI interfaces found\n");
+    Expect(ExitOk, {"--api", "jack", "identify"});
 }
 
 class CliWithSilentBoard : public CliOverJack {

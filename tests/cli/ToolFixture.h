@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ protected:
         std::ostringstream err;
         Console console{out, err};
         args.insert(args.begin(), "quorvane-cli");
-        const BackendFactory makeBackend = [this] {
+        const BackendFactory makeBackend = [this](rtmidi::MidiApiChoice api) {
+            requestedApi = api;
             auto backend = std::make_unique<LoopbackBackend>(board, ports);
             backend->setRefusals(refusals);
             return backend;
@@ -45,6 +47,7 @@ protected:
     sim::BoardSimulator board;
     LoopbackPorts ports;
     LoopbackRefusals refusals;
+    std::optional<rtmidi::MidiApiChoice> requestedApi; // what the last service was opened for
     test::TempFolder folder;
 };
 

@@ -4,10 +4,13 @@
 #include "ToolFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 namespace quorvane::cli {
 namespace {
 
+using rtmidi::MidiApiChoice;
 using test::Bytes;
 using test::ReadBytes;
 using test::ReadText;
@@ -17,6 +20,30 @@ using test::WriteText;
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
+
+// Sets QUORVANE_MIDI_API to `value` (unset for null) while it lives, and restores it after.
+class MidiApiVariable {
+public:
+    explicit MidiApiVariable(const char* value) {
+        if (const char* before = std::getenv(rtmidi::kMidiApiVariable)) {
+            saved_ = before;
+        }
+        Set(value);
+    }
+    ~MidiApiVariable() { Set(saved_ ? saved_->c_str() : nullptr); }
+    MidiApiVariable(const MidiApiVariable&) = delete;
+    MidiApiVariable& operator=(const MidiApiVariable&) = delete;
+
+private:
+    static void Set(const char* value) {
+        if (value != nullptr) {
+            setenv(rtmidi::kMidiApiVariable, value, 1);
+        } else {
+            unsetenv(rtmidi::kMidiApiVariable);
+        }
+    }
+    std::optional<std::string> saved_;
+};
 
 // The parameter numbers of the parameter reads (0x21) or writes (0x22) the board received.
 std::vector<int> Parameters(const std::vector<std::vector<std::uint8_t>>& received,
@@ -37,6 +64,7 @@ TEST_F(ToolTest, HelpOfTheProgramAndOfEverySubcommand) {
     const ToolRun program = Run({"--help"});
     EXPECT_EQ(program.status, ExitOk);
     EXPECT_TRUE(Contains(program.out, "Exit status:")) << program.out;
+    EXPECT_TRUE(Contains(program.out, "--api alsa|jack")) << program.out;
     const std::vector<std::vector<std::string>> subcommands{{"ports"},
                                                             {"identify"},
                                                             {"settings", "get"},
@@ -79,6 +107,59 @@ TEST_F(ToolTest, WrongCommandLinesAreUsageErrors) {
         EXPECT_FALSE(run.err.empty());
     }
     EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(ToolTest, TheMidiServiceIsTheOptionsElseTheEnvironmentsChoice) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* variable;
+        MidiApiChoice service;
+    };
+    const std::vector<Case> cases{
+        {"neither", {"ports"}, nullptr, MidiApiChoice::Automatic},
+        {"empty variable", {"ports"}, "", MidiApiChoice::Automatic},
+        {"option", {"--api", "alsa", "ports"}, nullptr, MidiApiChoice::Alsa},
+        {"option after the subcommand", {"ports", "--api=jack"}, nullptr, MidiApiChoice::Jack},
+        {"variable", {"ports"}, "jack", MidiApiChoice::Jack},
+        {"option over variable", {"--api", "alsa", "ports"}, "jack", MidiApiChoice::Alsa},
+        {"option over unknown variable", {"--api", "jack", "ports"}, "oss", MidiApiChoice::Jack},
+    };
+    for (const Case& test : cases) {
+        const MidiApiVariable variable(test.variable);
+        requestedApi.reset();
+        const ToolRun run = Run(test.args);
+        EXPECT_EQ(run.status, ExitOk) << test.name << ": " << run.err;
+        EXPECT_EQ(requestedApi, test.service) << test.name;
+    }
+}
+
+TEST_F(ToolTest, AnUnknownMidiServiceIsRefusedBeforeAnyServiceOpens) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* variable;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {{"--api", "ALSA", "ports"},
+         nullptr,
+         "quorvane-cli: --api: unknown MIDI API \"ALSA\": choose alsa or jack\n"},
+        {{"--api", "", "identify"},
+         "jack",
+         "quorvane-cli: --api: unknown MIDI API \"\": choose alsa or jack\n"},
+        {{"ports"},
+         "pipewire",
+         "quorvane-cli: QUORVANE_MIDI_API: unknown MIDI API \"pipewire\": choose alsa or jack\n"},
+    };
+    for (const Case& test : cases) {
+        const MidiApiVariable variable(test.variable);
+        requestedApi.reset();
+        const ToolRun run = Run(test.args);
+        EXPECT_EQ(run.status, ExitUsage) << test.message;
+        EXPECT_EQ(run.err, test.message);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(requestedApi.has_value()) << test.message;
+    }
 }
 
 TEST_F(ToolTest, PortsListsBothDirections) {

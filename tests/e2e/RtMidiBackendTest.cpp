@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace quorvane::e2e {
 namespace {
@@ -106,6 +107,23 @@ TEST_F(RtMidiBackendWithLongNames, ListsOtherProgramsPortsButNeverItsOwn) {
     // The cut names still lead to the right ports: the board answers.
     ASSERT_TRUE(backend_->sendSysEx(kIdentityRequest));
     EXPECT_TRUE(inbox_.waitFor(kIdentityReplyStart, 2s));
+}
+
+// A named service is used alone: with the board on JACK and no ALSA sequencer on the machine, a
+// backend told to use ALSA finds nothing rather than falling back to JACK.
+TEST_F(RtMidiBackendOnJack, UsesTheChosenServiceAlone) {
+    if (access("/dev/snd/seq", F_OK) == 0) {
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    }
+    RtMidiBackend alsa("Quorvane Alsa", rtmidi::MidiApiChoice::Alsa);
+    EXPECT_EQ(alsa.listOutputPorts().count, 0u);
+    EXPECT_EQ(alsa.listInputPorts().count, 0u);
+    EXPECT_EQ(alsa.apiName(), "");
+    EXPECT_FALSE(alsa.openOutput(0));
+
+    RtMidiBackend jack("Quorvane Jack", rtmidi::MidiApiChoice::Jack);
+    EXPECT_TRUE(IndexOf(jack.listOutputPorts(), scene_.simulator.in));
+    EXPECT_EQ(jack.apiName(), "jack");
 }
 
 TEST_F(RtMidiBackendOnJack, RefusesWhatTheServiceWouldDropAndPassesTheLargestSysEx) {

@@ -134,19 +134,26 @@ bool SendMessage(RtMidiOut& output, const RtMidiErrors& errors, const unsigned c
     return errors.failures.load() == failuresBefore;
 }
 
-std::optional<MidiService> OpenMidiService(const ClientNames& names,
+std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoice choice,
                                            std::function<void()> onJackShutdown) {
+#if defined(__APPLE__) || defined(_WIN32)
+    (void)onJackShutdown;
+    if (choice != MidiApiChoice::Automatic) {
+        return std::nullopt;
+    }
 #if defined(__APPLE__)
-    (void)onJackShutdown;
     return TryApi(RtMidi::MACOSX_CORE, names);
-#elif defined(_WIN32)
-    (void)onJackShutdown;
-    return TryApi(RtMidi::WINDOWS_MM, names);
 #else
-    if (AlsaSequencerPresent()) {
+    return TryApi(RtMidi::WINDOWS_MM, names);
+#endif
+#else
+    if (choice != MidiApiChoice::Jack && AlsaSequencerPresent()) {
         if (auto service = TryApi(RtMidi::LINUX_ALSA, names)) {
             return service;
         }
+    }
+    if (choice == MidiApiChoice::Alsa) {
+        return std::nullopt;
     }
     RequestShortPipeWireCycles();
     auto watcher = JackWatcher::Open(names.watcher, std::move(onJackShutdown));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JackWatcher.h"
+#include "MidiApiChoice.h"
 #include "link/MidiBackend.h"
 
 #include <RtMidi.h>
@@ -44,9 +45,9 @@ struct MidiService {
 // Opens the platform's MIDI service: CoreMIDI on macOS, WinMM on Windows; on Linux the ALSA
 // sequencer, or a running JACK server when the sequencer cannot be opened (RtMidi's own choice
 // throws instead of falling back, and its JACK objects complain on stderr when no server runs,
-// so the watcher is opened first). Empty when no service is available. `onJackShutdown` is
-// handed to the watcher.
-std::optional<MidiService> OpenMidiService(const ClientNames& names,
+// so the watcher is opened first). With `choice` naming a service, that service alone. Empty
+// when no service is available. `onJackShutdown` is handed to the watcher.
+std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoice choice,
                                            std::function<void()> onJackShutdown = {});
 
 // Closes the port of `object`, an object on `api`; an error goes to the error callback.

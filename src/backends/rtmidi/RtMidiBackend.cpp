@@ -43,7 +43,8 @@ bool WaitForCallbacks(const std::atomic<int>& running, std::chrono::milliseconds
 
 // The service is connected at the first listing, not here: on JACK every client maps the
 // server's shared memory, which a program that never talks MIDI should not carry.
-RtMidiBackend::RtMidiBackend(std::string clientName) : clientName_(std::move(clientName)) {
+RtMidiBackend::RtMidiBackend(std::string clientName, rtmidi::MidiApiChoice api)
+    : clientName_(std::move(clientName)), apiChoice_(api) {
     assembler_.reserve();
 }
 
@@ -61,7 +62,7 @@ RtMidiBackend::~RtMidiBackend() {
 
 void RtMidiBackend::connectService() {
     service_ = rtmidi::OpenMidiService(
-        {clientName_ + " In", clientName_ + " Out", clientName_ + " Watch"});
+        {clientName_ + " In", clientName_ + " Out", clientName_ + " Watch"}, apiChoice_);
     if (!service_) {
         return;
     }

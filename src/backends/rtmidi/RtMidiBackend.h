@@ -16,7 +16,8 @@
 namespace quorvane {
 
 // The link's backend over the host's MIDI service through RtMidi: CoreMIDI on macOS, WinMM on
-// Windows, the ALSA sequencer on Linux with a running JACK server as the fallback.
+// Windows, the ALSA sequencer on Linux with a running JACK server as the fallback, or the one
+// of the two that the caller chose.
 //
 // Ports are listed by RtMidi's names cut to 31 characters, without the backend's own ports
 // (which JACK and ALSA list alongside everyone else's); the visible numbers are mapped back to
@@ -29,8 +30,9 @@ namespace quorvane {
 class RtMidiBackend final : public MidiBackend {
 public:
     // `clientName` names the backend's clients on the service: "<name> In", "<name> Out" and,
-    // on JACK, a port-less "<name> Watch".
-    explicit RtMidiBackend(std::string clientName = "Quorvane");
+    // on JACK, a port-less "<name> Watch". `api` chooses the service.
+    explicit RtMidiBackend(std::string clientName = "Quorvane",
+                           rtmidi::MidiApiChoice api = rtmidi::MidiApiChoice::Automatic);
     ~RtMidiBackend() override;
     RtMidiBackend(const RtMidiBackend&) = delete;
     RtMidiBackend& operator=(const RtMidiBackend&) = delete;
@@ -73,6 +75,7 @@ private:
     static void OnInput(double timeStamp, std::vector<unsigned char>* message, void* self);
 
     const std::string clientName_;
+    const rtmidi::MidiApiChoice apiChoice_;
     std::optional<rtmidi::MidiService> service_;
     std::array<Side, 2> sides_;
     rtmidi::JackSendBudget budget_;

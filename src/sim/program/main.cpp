@@ -1,7 +1,8 @@
 // The board simulator as a program on the host's MIDI service: it opens one virtual input and
 // one virtual output port, hands everything that arrives on the input to the simulated board
 // and sends the board's replies on the output. Tests and developers talk to it with the editor
-// over a real MIDI service (ALSA, or a JACK server when the ALSA sequencer is missing).
+// over a real MIDI service (ALSA, or a JACK server when the ALSA sequencer is missing; --api or
+// QUORVANE_MIDI_API names one of the two).
 //
 // Once both ports are open it prints one line on stdout:
 //   ready api=<api> in="<port it receives on>" out="<port it sends on>"
@@ -9,6 +10,7 @@
 // until the JACK server goes away (exit status 1).
 
 #include "BoardSimulator.h"
+#include "MidiApiChoice.h"
 #include "MidiService.h"
 #include "MidiStreamAssembler.h"
 
@@ -33,6 +35,7 @@
 
 namespace {
 
+using quorvane::rtmidi::MidiApiChoice;
 using quorvane::rtmidi::MidiService;
 using quorvane::sim::BoardConfig;
 using quorvane::sim::BoardSimulator;
@@ -47,6 +50,7 @@ struct Options {
     Faults faults;
     long long lateMs = 0;
     bool verbose = false;
+    std::optional<std::string> api;
 };
 
 // How long a reply may wait for room in a stalled JACK server before it is dropped.
@@ -214,9 +218,24 @@ void ParseOptions(CLI::App& app, Options& options) {
                  "Fault: clock, active sensing and a note around each reply");
     app.add_flag("--verbose", options.verbose,
                  "Print every message received (\"in: F0 ...\") and sent (\"out: ...\") in hex");
+    app.add_option(std::string("--") + quorvane::rtmidi::kMidiApiOption, options.api,
+                   quorvane::rtmidi::kMidiApiHelp)
+        ->type_name(quorvane::rtmidi::kMidiApiNames);
 }
 
-int Run(const Options& options) {
+std::string NoServiceMessage(MidiApiChoice api) {
+    switch (api) {
+    case MidiApiChoice::Alsa:
+        return "the ALSA sequencer is not available";
+    case MidiApiChoice::Jack:
+        return "no JACK server is available";
+    case MidiApiChoice::Automatic:
+        break;
+    }
+    return "neither the ALSA sequencer nor a JACK server is available";
+}
+
+int Run(const Options& options, MidiApiChoice api) {
     if (!SetUpWakePipe()) {
         std::cerr << "quorvane-board-sim: cannot create a pipe\n";
         return 1;
@@ -242,10 +261,9 @@ int Run(const Options& options) {
 
     const quorvane::rtmidi::ClientNames names{options.portName + " In", options.portName + " Out",
                                               options.portName + " Watch"};
-    std::optional<MidiService> service = quorvane::rtmidi::OpenMidiService(names, &Wake);
+    std::optional<MidiService> service = quorvane::rtmidi::OpenMidiService(names, api, &Wake);
     if (!service) {
-        std::cerr << "quorvane-board-sim: no MIDI service: neither the ALSA sequencer nor a JACK "
-                     "server is available\n";
+        std::cerr << "quorvane-board-sim: no MIDI service: " << NoServiceMessage(api) << '\n';
         return 1;
     }
 
@@ -333,5 +351,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error);
     }
-    return Run(options);
+    const quorvane::rtmidi::MidiApiRequest api = quorvane::rtmidi::RequestedMidiApi(options.api);
+    if (!api.error.empty()) {
+        std::cerr << "quorvane-board-sim: " << api.error << '\n';
+        return 2;
+    }
+    return Run(options, api.choice);
 }
