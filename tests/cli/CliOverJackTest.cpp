@@ -162,7 +162,7 @@ protected:
 
 TEST_F(CliWithNakBoard, WritesAndCommandsFail) {
     const std::string file = folder_.Path("settings.ini");
-    test::WriteText(file, "[MAIN_SETTINGS]\r\n");
+    test::WriteText(file, "[MAIN_SETTINGS]\r\nMidiChannel=3\r\n");
     EXPECT_EQ(Expect(ExitBoard, {"settings", "put", file}).err,
               "One or more values not written.\n");
     EXPECT_EQ(Expect(ExitBoard, {"bootloader"}).err, "Quorvane did not acknowledge command .\n");
