@@ -28,14 +28,15 @@ run_marker="QUORVANE_TEST_RUN=$QUORVANE_TEST_RUN"
 
 runtime_dir=""
 
-# Stops JACK and X servers that carry this run's marker; others are untouched.
+# Stops JACK servers, PipeWires with their session managers and buses, and X servers that carry
+# this run's marker; others are untouched.
 stop_stray_servers() {
     local proc pid name pids=()
     for proc in /proc/[0-9]*; do
         pid="${proc#/proc/}"
         name="$(cat "$proc/comm" 2>/dev/null)" || continue
         case "$name" in
-        jackd | jackdbus | Xvfb) ;;
+        jackd | jackdbus | pipewire | wireplumber | dbus-daemon | Xvfb) ;;
         *) continue ;;
         esac
         if grep -qzxF -- "$run_marker" "$proc/environ" 2>/dev/null; then

@@ -13,10 +13,11 @@
 
 namespace quorvane::e2e {
 
-// A private JACK server with the simulator program on it. Members stop in reverse order: the
-// simulator before the server.
+// A private JACK server (jackd or PipeWire) with the simulator program on it. Members stop in
+// reverse order: the simulator before the server.
 struct Scene {
-    explicit Scene(std::vector<std::string> simulatorOptions = {}, int periodFrames = 256)
+    explicit Scene(std::vector<std::string> simulatorOptions = {},
+                   std::optional<int> periodFrames = std::nullopt)
         : server(periodFrames), simulator(std::move(simulatorOptions)) {}
 
     // Starts both; false with the reason in `failure`.

@@ -1,5 +1,6 @@
 #include "TestProcesses.h"
 
+#include "PrivatePipeWire.h"
 #include "link/MidiLink.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kDefaultPeriodFrames = 256;
+
 // Programs started and not yet reaped, for FailHung.
 std::mutex g_childrenMutex;
 std::vector<pid_t> g_children;
@@ -47,12 +50,16 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// A client of the private server for the harness's own questions; libjack's complaints while
-// the server is not up yet are not wanted on stderr.
+// A client of the private server for the harness's own questions: the jackd named `server`, or
+// the environment's server when that is empty (PipeWire takes a server name for the name of its
+// socket). libjack's complaints while the server is not up yet are not wanted on stderr.
 jack_client_t* OpenProbe(const std::string& server) {
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
     jack_status_t status{};
+    if (server.empty()) {
+        return jack_client_open("quorvane-e2e-probe", JackNoStartServer, &status);
+    }
     return jack_client_open("quorvane-e2e-probe",
                             static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                             &status, server.c_str());
@@ -89,6 +96,25 @@ std::vector<std::string> LeakedServerNames() {
     return names;
 }
 
+// The test process's environment with `overrides` ("NAME=value") replacing or adding variables.
+std::vector<std::string> WithEnvironment(const std::vector<std::string>& overrides) {
+    const auto nameOf = [](const std::string& variable) {
+        return variable.substr(0, variable.find('='));
+    };
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable = *entry;
+        const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&](const auto& o) {
+            return nameOf(o) == nameOf(variable);
+        });
+        if (!replaced) {
+            variables.push_back(variable);
+        }
+    }
+    variables.insert(variables.end(), overrides.begin(), overrides.end());
+    return variables;
+}
+
 // The value of `key="..."` or `key=word` in `line`.
 std::string Field(const std::string& line, const std::string& key) {
     const std::string quoted = key + "=\"";
@@ -120,12 +146,20 @@ std::string ListedName(const std::string& name) {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool captureOutput,
-                           const std::string& logPath) {
+                           const std::string& logPath,
+                           const std::vector<std::string>& environment) {
     std::vector<char*> arguments;
     for (const std::string& argument : argv) {
         arguments.push_back(const_cast<char*>(argument.c_str()));
     }
     arguments.push_back(nullptr);
+    // Built before the fork: the child of a threaded process may only call what is safe there.
+    const std::vector<std::string> variables = WithEnvironment(environment);
+    std::vector<char*> envp;
+    for (const std::string& variable : variables) {
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    }
+    envp.push_back(nullptr);
 
     int output[2] = {-1, -1};
     if (captureOutput && pipe2(output, O_CLOEXEC) != 0) {
@@ -142,7 +176,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool captureOut
         }
         dup2(captureOutput ? output[1] : log, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
-        execvp(arguments[0], arguments.data());
+        execvpe(arguments[0], arguments.data(), envp.data());
         _exit(127);
     }
     if (log >= 0) {
@@ -263,14 +297,19 @@ std::vector<std::string> ChildProcess::lines() const {
     return lines_;
 }
 
-PrivateJackServer::PrivateJackServer(int periodFrames) : periodFrames_(periodFrames) {
+PrivateJackServer::PrivateJackServer(std::optional<int> periodFrames)
+    : periodFrames_(periodFrames.value_or(kDefaultPeriodFrames)) {
     static std::atomic<int> counter{0};
     name_ = "quorvane-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     logPath_ = LogDirectory() + "/" + name_ + ".log";
+    if (LibjackIsPipeWires()) {
+        pipeWire_ = std::make_unique<PrivatePipeWire>(name_, periodFrames);
+    }
 }
 
 PrivateJackServer::PrivateJackServer(std::string name)
-    : name_(std::move(name)), periodFrames_(256), logPath_(LogDirectory() + "/" + name_ + ".log") {}
+    : name_(std::move(name)), periodFrames_(kDefaultPeriodFrames),
+      logPath_(LogDirectory() + "/" + name_ + ".log") {}
 
 PrivateJackServer::~PrivateJackServer() {
     if (process_) {
@@ -280,6 +319,9 @@ PrivateJackServer::~PrivateJackServer() {
 }
 
 bool PrivateJackServer::start(std::string& failure) {
+    if (pipeWire_) {
+        return pipeWire_->start(failure);
+    }
     static std::once_flag reclaimed;
     std::call_once(reclaimed, [] {
         for (const std::string& name : LeakedServerNames()) {
@@ -309,6 +351,10 @@ bool PrivateJackServer::launch(std::string& failure) {
 }
 
 void PrivateJackServer::stop() {
+    if (pipeWire_) {
+        pipeWire_->stop();
+        return;
+    }
     if (!process_ || !process_->started()) {
         return;
     }
@@ -341,16 +387,24 @@ void PrivateJackServer::removeLeftoverSemaphores() const {
 }
 
 void PrivateJackServer::freeze() {
-    process_->signal(SIGSTOP);
+    if (pipeWire_) {
+        pipeWire_->freeze();
+    } else {
+        process_->signal(SIGSTOP);
+    }
 }
 
 void PrivateJackServer::thaw() {
-    process_->signal(SIGCONT);
+    if (pipeWire_) {
+        pipeWire_->thaw();
+    } else {
+        process_->signal(SIGCONT);
+    }
 }
 
 std::vector<std::string> PrivateJackServer::allMidiPorts() const {
     std::vector<std::string> names;
-    jack_client_t* probe = OpenProbe(name_);
+    jack_client_t* probe = OpenProbe(pipeWire_ ? std::string{} : name_);
     if (probe == nullptr) {
         return names;
     }
@@ -372,12 +426,27 @@ XrunCounter::XrunCounter() {
     }
     jack_set_xrun_callback(
         client_,
-        [](void* xruns) {
-            static_cast<std::atomic<int>*>(xruns)->fetch_add(1);
+        [](void* self) {
+            static_cast<XrunCounter*>(self)->xruns_.fetch_add(1);
             return 0;
         },
-        &xruns_);
+        this);
+    jack_set_process_callback(
+        client_,
+        [](jack_nframes_t frames, void* self) {
+            static_cast<XrunCounter*>(self)->countSkippedCycles(frames);
+            return 0;
+        },
+        this);
     jack_activate(client_);
+}
+
+void XrunCounter::countSkippedCycles(std::uint32_t frames) {
+    const jack_nframes_t start = jack_last_frame_time(client_);
+    if (expectedStart_ && start != *expectedStart_) {
+        xruns_.fetch_add(1);
+    }
+    expectedStart_ = start + frames;
 }
 
 XrunCounter::~XrunCounter() {

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,15 +18,18 @@ struct _jack_client;
 
 namespace quorvane::e2e {
 
+class PrivatePipeWire;
+
 using namespace std::chrono_literals;
 
 // A program started by a test. It receives SIGTERM when the test process dies, and the
 // destructor stops it (SIGTERM, then SIGKILL if it lingers), so nothing outlives a test.
 // Standard output is captured line by line when asked for; everything else goes to `logPath`.
+// It inherits the test process's environment, with `environment` ("NAME=value") set on top.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& argv, bool captureOutput,
-                 const std::string& logPath);
+                 const std::string& logPath, const std::vector<std::string>& environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -54,21 +59,24 @@ private:
     bool outputClosed_ = false;
 };
 
-// A JACK server of its own for one test: the dummy driver, a unique name. The test process's
-// JACK_DEFAULT_SERVER names it, so every client the test creates, and every program it starts,
-// uses it.
+// A JACK server of its own for one test, of the kind that this process's libjack talks to: a
+// jackd with the dummy driver and a unique name, or a PipeWire (see PrivatePipeWire) when the
+// test runs with PipeWire's libjack. The test process's environment names it, so every client
+// the test creates, and every program it starts, uses it.
 //
-// It asks for realtime scheduling, as JACK normally runs: with ordinary scheduling a busy
+// A jackd asks for realtime scheduling, as JACK normally runs: with ordinary scheduling a busy
 // machine makes the server miss deadlines, and a missed cycle drops or delays what it carried,
 // enough for a reply to miss the link's wait. Where realtime is not permitted, the server says
 // so in its log and runs with ordinary scheduling.
 class PrivateJackServer {
 public:
-    explicit PrivateJackServer(int periodFrames = 256);
+    // `periodFrames`: a jackd's period, 256 frames when not given; PipeWire's quantum is pinned
+    // at it when given and left to PipeWire otherwise.
+    explicit PrivateJackServer(std::optional<int> periodFrames = std::nullopt);
     ~PrivateJackServer();
 
     const std::string& name() const { return name_; }
-    int periodFrames() const { return periodFrames_; }
+    bool onPipeWire() const { return pipeWire_ != nullptr; }
     // Starts the server and waits until a client can connect; false (with the server's log in
     // `failure`) when it does not come up.
     bool start(std::string& failure);
@@ -80,7 +88,7 @@ public:
     std::vector<std::string> allMidiPorts() const;
 
 private:
-    // A server of a name used before, to free what that one left behind.
+    // A jackd of a name used before, to free what that one left behind.
     explicit PrivateJackServer(std::string name);
     bool launch(std::string& failure);
     void removeLeftoverSemaphores() const;
@@ -89,10 +97,13 @@ private:
     int periodFrames_;
     std::string logPath_;
     std::optional<ChildProcess> process_;
+    std::unique_ptr<PrivatePipeWire> pipeWire_;
 };
 
-// Counts the xruns that the server of the environment reports: cycles in which a client did not
-// finish in time, which loses what that client was to send or receive.
+// Counts the xruns on the server of the environment: cycles in which a client did not finish
+// in time, which loses what that client was to send or receive. Besides those the server reports,
+// it counts the cycles that its own client was woken too late for: PipeWire reports few of them
+// (none before its first report), though a machine that stalls its clients so loses messages too.
 class XrunCounter {
 public:
     XrunCounter();
@@ -104,8 +115,12 @@ public:
     int count() const { return xruns_.load(); }
 
 private:
+    // On the process thread: whether this cycle starts where the last one ended.
+    void countSkippedCycles(std::uint32_t frames);
+
     ::_jack_client* client_ = nullptr;
     std::atomic<int> xruns_{0};
+    std::optional<std::uint32_t> expectedStart_; // process thread only
 };
 
 // The simulator program on the private server. `in` is the port it receives on (the editor's
