@@ -98,7 +98,8 @@ bool PrivatePipeWire::start(std::string& failure) {
     if (launch(failure)) {
         return true;
     }
-    failure += "\n" + logs();
+    failure += '\n';
+    failure += logs();
     stop();
     return false;
 }
