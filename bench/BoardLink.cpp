@@ -47,7 +47,8 @@ bool OpenOnSimulator(MidiLink& link, const e2e::SimulatorProgram& simulator, std
     return OpenPorts(link, e2e::ListedName(simulator.in), e2e::ListedName(simulator.out), failure);
 }
 
-JackBoardSession::JackBoardSession(std::vector<std::string> simulatorOptions, int periodFrames)
+JackBoardSession::JackBoardSession(std::vector<std::string> simulatorOptions,
+                                   std::optional<int> periodFrames)
     : scene_(std::move(simulatorOptions), periodFrames) {}
 
 bool JackBoardSession::start(std::string& failure) {

@@ -21,11 +21,12 @@ bool OpenPorts(MidiLink& link, const std::string& outputName, const std::string&
 // on, its input from the one it sends on.
 bool OpenOnSimulator(MidiLink& link, const e2e::SimulatorProgram& simulator, std::string& failure);
 
-// The simulator program on a private JACK server, and a link to it through the RtMidi backend,
-// as the editor has it. Members go in reverse order: the link, the backend, then the programs.
+// The simulator program on a private JACK server (a jackd with `periodFrames` per period, or a
+// PipeWire, see e2e::PrivateJackServer), and a link to it through the RtMidi backend, as the
+// editor has it. Members go in reverse order: the link, the backend, then the programs.
 class JackBoardSession {
 public:
-    JackBoardSession(std::vector<std::string> simulatorOptions, int periodFrames);
+    JackBoardSession(std::vector<std::string> simulatorOptions, std::optional<int> periodFrames);
 
     // Starts the server and the simulator and opens the link; false with the reason in
     // `failure`.

@@ -6,6 +6,7 @@
 // fixed 150 ms after each message has left.
 #include "BoardLink.h"
 #include "LoopbackBackend.h"
+#include "ReplyCounter.h"
 #include "Statistics.h"
 #include "UpgradeFile.h"
 #include "firmware/FirmwareUpload.h"
@@ -24,29 +25,6 @@ constexpr std::size_t kImageBytes = 64 * 1024;
 constexpr auto kFlashWriteTime = 5ms;
 constexpr auto kGenericSenderPause = 150ms;
 constexpr std::uint8_t kSysExStart = 0xF0;
-constexpr std::uint8_t kSysExEnd = 0xF7;
-
-// Up to and including the first F7 of `bytes`; all of them when there is none.
-std::size_t MessageLength(std::span<const std::uint8_t> bytes) {
-    const auto end = std::find(bytes.begin(), bytes.end(), kSysExEnd);
-    return end == bytes.end() ? bytes.size() : static_cast<std::size_t>(end - bytes.begin()) + 1;
-}
-
-// Counts the bytes of every reply the upload received, read from the link after each message.
-class ReplyCounter final : public UploadProgress {
-public:
-    explicit ReplyCounter(const MidiLink& link) : link_(link) {}
-
-    void Begin(int) override {}
-    void Step() override { replyBytes += MessageLength(link_.ReplyBuffer()); }
-    void End() override {}
-    void RunPendingEvents() override {}
-
-    std::size_t replyBytes = 0;
-
-private:
-    const MidiLink& link_;
-};
 
 // The board in its bootloader behind the loopback, and the link to it.
 class Bootloader {

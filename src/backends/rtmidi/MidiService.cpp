@@ -65,12 +65,14 @@ std::optional<MidiService> TryApi(RtMidi::Api api, const ClientNames& names) {
 #if defined(__linux__)
 // PipeWire runs its graph in cycles of 1024 frames at 48 kHz unless a client asks for shorter
 // ones, and an exchange with the board then takes two cycles, 42 ms. Every JACK client of ours
-// asks for cycles of 128 frames (2.7 ms) through its node latency: a request that PipeWire weighs
-// against those of the other programs, not a buffer size forced on the whole graph, and one that
-// jackd ignores. PipeWire's libjack reads it from the environment at each client's opening. A
-// latency that the user has set is kept.
+// asks for cycles of 256 frames (5.3 ms, the period of the JACK server that scripts/run.sh
+// starts) through its node latency: a request that PipeWire weighs against those of the other
+// programs, not a buffer size forced on the whole graph, and one that jackd ignores. Exchanges
+// then take as long as on jackd; cycles of 128 frames were no faster, and lost an exchange now
+// and then on a busy machine. PipeWire's libjack reads the request from the environment at each
+// client's opening. A latency that the user has set is kept.
 void RequestShortPipeWireCycles() {
-    setenv("PIPEWIRE_LATENCY", "128/48000", 0);
+    setenv("PIPEWIRE_LATENCY", "256/48000", 0);
 }
 
 // Without the sequencer device RtMidi's ALSA constructor fails anyway, after printing to stderr.
