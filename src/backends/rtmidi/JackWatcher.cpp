@@ -4,6 +4,7 @@
 #include <jack/jack.h>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quorvane::rtmidi {
 
@@ -127,6 +128,26 @@ bool JackWatcher::hasConnections(const std::string& port) const {
         return false;
     });
     return any;
+}
+
+void JackWatcher::disconnectAll(const std::string& port) {
+    jack_port_t* handle = jack_port_by_name(client_, port.c_str());
+    if (handle == nullptr) {
+        return;
+    }
+    const bool isOutput = (jack_port_flags(handle) & JackPortIsOutput) != 0;
+    std::vector<std::string> others;
+    ForEachConnection(client_, port, [&](const char* name) {
+        others.emplace_back(name);
+        return true;
+    });
+    for (const std::string& other : others) {
+        if (isOutput) {
+            jack_disconnect(client_, port.c_str(), other.c_str());
+        } else {
+            jack_disconnect(client_, other.c_str(), port.c_str());
+        }
+    }
 }
 
 bool JackSendBudget::reserve(std::size_t bytes, const JackWatcher& watcher,

@@ -43,6 +43,9 @@ public:
     bool connected(const std::string& port, const std::string& otherPort) const;
     // Whether the port has any connection at all.
     bool hasConnections(const std::string& port) const;
+    // Asks the server to remove every connection of the port named in full, whoever made them.
+    // The server puts the graph without them to use from a later cycle on.
+    void disconnectAll(const std::string& port);
 
 private:
     JackWatcher() = default;

@@ -258,6 +258,9 @@ void RtMidiBackend::closePort(Direction direction) {
     if (!side.open) {
         return;
     }
+    if (service_->onJack() && serviceUsable()) {
+        disconnectBeforeClosing(side);
+    }
     // On a dead JACK server RtMidi's output waits one second here for its process callback.
     rtmidi::ClosePort(object(direction), service_->api);
     if (service_->onJack() && serviceUsable()) {
@@ -268,6 +271,27 @@ void RtMidiBackend::closePort(Direction direction) {
     side.open = false;
     side.target.clear();
     side.ownPorts.clear();
+}
+
+void RtMidiBackend::disconnectBeforeClosing(const Side& side) {
+    // jackd frees a closed port's slot at once, while the graph of the cycle in progress may
+    // still connect it, and a port that another client registers meanwhile can take the slot. A
+    // client reading its input through that connection then follows it round in a circle until
+    // its stack overflows: the program and the board simulator crashed together about once in a
+    // few hundred closes. A port without connections is read by nobody when it goes.
+    rtmidi::JackWatcher& watcher = *service_->watcher;
+    for (const std::string& own : side.ownPorts) {
+        watcher.disconnectAll(own);
+    }
+    const auto connected = [&] {
+        return std::any_of(side.ownPorts.begin(), side.ownPorts.end(),
+                           [&](const std::string& own) { return watcher.hasConnections(own); });
+    };
+    const auto giveUpAt = Clock::now() + stallLimit();
+    while (connected() && watcher.alive() && Clock::now() < giveUpAt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    }
+    watcher.waitForCycle(watcher.cycles() + rtmidi::JackSendBudget::kDrainCycles, stallLimit());
 }
 
 void RtMidiBackend::closeOutput() {

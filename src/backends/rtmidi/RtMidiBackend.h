@@ -69,6 +69,7 @@ private:
     bool open(Direction direction, std::size_t port);
     bool carriesMessages(const Side& side) const;
     void closePort(Direction direction);
+    void disconnectBeforeClosing(const Side& side);
     bool outputConnected() const;
     bool send(std::span<const std::uint8_t> message);
     std::chrono::milliseconds stallLimit() const;
