@@ -29,6 +29,7 @@ public:
     bool sendSysEx(std::span<const std::uint8_t> message) override;
     bool isSending() override { return false; }
     bool sendShortMessage(std::span<const std::uint8_t>) override { return true; }
+    bool isOutputQueued() override { return false; }
 
 private:
     Answer answer_;

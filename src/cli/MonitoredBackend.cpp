@@ -70,6 +70,11 @@ bool MonitoredBackend::sendShortMessage(std::span<const std::uint8_t> message) {
     return accepted;
 }
 
+bool MonitoredBackend::isOutputQueued() {
+    flushLog();
+    return inner_.isOutputQueued();
+}
+
 void MonitoredBackend::flushLog() {
     if (log_ == nullptr) {
         return;

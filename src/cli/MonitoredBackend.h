@@ -34,6 +34,7 @@ public:
     bool sendSysEx(std::span<const std::uint8_t> message) override;
     bool isSending() override;
     bool sendShortMessage(std::span<const std::uint8_t> message) override;
+    bool isOutputQueued() override;
 
     std::uint64_t sysExBytesSent() const { return sysExBytesSent_; }
     // Writes the received messages queued so far.

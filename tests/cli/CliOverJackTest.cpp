@@ -4,9 +4,11 @@
 // program exits, the exit statuses and the hex log.
 #include "CliProgram.h"
 #include "ExitCodes.h"
+#include "LateReader.h"
 #include "Scene.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +20,35 @@ using namespace std::chrono_literals;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// One run of a live subcommand to a port chosen by name, and the last message it sends.
+struct FinalMessage {
+    std::vector<std::string> args;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Run `run` sends a message that no other run sends: the channel and the value tell the runs
+// apart, and the subcommand takes turns among cc, bend and note (whose note off is the last).
+FinalMessage FinalMessageOfRun(int run, const std::string& port) {
+    const int channel = run % 16;
+    const int value = run / 16 % 128;
+    const std::string v = std::to_string(value);
+    const auto with = [&](std::vector<std::string> command, int status, int data1, int data2) {
+        command.insert(command.begin(), {"--port", port});
+        command.insert(command.end(), {"--channel", std::to_string(channel + 1)});
+        return FinalMessage{command,
+                            {static_cast<std::uint8_t>(status + channel),
+                             static_cast<std::uint8_t>(data1), static_cast<std::uint8_t>(data2)}};
+    };
+    switch (run % 3) {
+    case 0:
+        return with({"cc", "74", v}, 0xB0, 74, value);
+    case 1:
+        return with({"bend", v}, 0xE0, value, 0);
+    default:
+        return with({"note", v, "100", "--off-after", "1"}, 0x90, value, 0);
+    }
 }
 
 class CliOverJack : public ::testing::Test {
@@ -100,6 +131,49 @@ TEST_F(CliOverJack, BackupAndRestoreEverythingFromAScript) {
 
     Expect(ExitOk, {"factory-reset"});
     EXPECT_TRUE(BoardReceived("F0 7D 23 09 F7"));
+}
+
+// The program closes its ports right after its last message and exits: that message must have
+// left by then. Its receiver reads late in each cycle, so that a port closed as soon as the
+// service has taken the message loses it. What a busy machine does is not held against the
+// program: a run during which the server reported an xrun may lose its message to a late client
+// whatever the program does, and a server that answers too slowly lets a run fail to open its
+// ports; such runs are not counted, as long as most runs count.
+TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
+    constexpr int kRuns = 60;
+    const e2e::LateReader reader;
+    ASSERT_TRUE(reader.running());
+    const e2e::XrunCounter xruns;
+    ASSERT_TRUE(xruns.connected());
+
+    std::vector<std::vector<std::uint8_t>> expected;
+    int notCounted = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        const FinalMessage message = FinalMessageOfRun(run, reader.name());
+        const int xrunsBefore = xruns.count();
+        const ProgramRun program = RunCliProgram(message.args);
+        ASSERT_TRUE(program.status == ExitOk || program.status == ExitPort)
+            << "run " << run << " ended with " << program.status << ":\n"
+            << program.err;
+        if (program.status == ExitOk && xruns.count() == xrunsBefore) {
+            expected.push_back(message.bytes);
+        } else {
+            ++notCounted;
+        }
+    }
+
+    const auto received = reader.received();
+    std::vector<std::vector<std::uint8_t>> lost;
+    for (const auto& message : expected) {
+        if (std::find(received.begin(), received.end(), message) == received.end()) {
+            lost.push_back(message);
+        }
+    }
+    EXPECT_GE(expected.size(), std::size_t{kRuns * 3 / 4});
+    EXPECT_TRUE(lost.empty()) << lost.size() << " of " << expected.size()
+                              << " runs lost their last message: "
+                              << ::testing::PrintToString(lost);
+    RecordProperty("runs_not_counted", std::to_string(notCounted));
 }
 
 TEST_F(CliOverJack, FirmwareUpgradeThroughTheBootloader) {

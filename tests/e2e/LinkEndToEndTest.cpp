@@ -1,6 +1,7 @@
 // The link through the RtMidi backend on a private JACK server, talking to the simulator
 // program as it would to the board.
 
+#include "LateReader.h"
 #include "RtMidiBackend.h"
 #include "Scene.h"
 #include "link/DeviceProtocol.h"
@@ -14,8 +15,9 @@
 namespace quorvane::e2e {
 namespace {
 
-// Finds the simulator's ports in the link's table and selects them.
-::testing::AssertionResult SelectSimulator(MidiLink& link, const SimulatorProgram& simulator) {
+// Finds the ports named in full in the link's table and selects them.
+::testing::AssertionResult SelectPorts(MidiLink& link, const std::string& output,
+                                       const std::string& input) {
     const auto find = [](const auto& entries, std::uint32_t count, const std::string& name) {
         for (std::size_t i = 0; i < std::min<std::size_t>(count, entries.size()); ++i) {
             if (entries[i].Name == ListedName(name)) {
@@ -25,12 +27,16 @@ namespace {
         return -1;
     };
     const auto& table = link.MidiPortTable;
-    link.SelectedOutputPort = find(table.Outputs, table.OutputCount, simulator.in);
-    link.SelectedInputPort = find(table.Inputs, table.InputCount, simulator.out);
+    link.SelectedOutputPort = find(table.Outputs, table.OutputCount, output);
+    link.SelectedInputPort = find(table.Inputs, table.InputCount, input);
     if (link.SelectedOutputPort < 0 || link.SelectedInputPort < 0) {
-        return ::testing::AssertionFailure() << "the simulator's ports are not in the table";
+        return ::testing::AssertionFailure() << output << " or " << input << " is not in the table";
     }
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SelectSimulator(MidiLink& link, const SimulatorProgram& simulator) {
+    return SelectPorts(link, simulator.in, simulator.out);
 }
 
 // Enumerates, selects the simulator and opens the link.
@@ -136,6 +142,53 @@ TEST_F(LinkOverJack, ServerDeathTurnsIntoFailuresAndARestartedServerIsFound) {
     EXPECT_EQ(RequestIdentity(*link_), 0);
     EXPECT_EQ(link_->FirmwareVersion(), 0x141);
     EXPECT_EQ(GetParameter(*link_, 4, value), 0);
+}
+
+// The link closes its ports right after its last message, as the command-line tool does before
+// it exits: that message must have left by then. The receiver reads late in each cycle, so that
+// a port closed as soon as the service has taken the message loses it. A round in which the
+// server reported an xrun may lose its message whatever the link does and is not counted, as long
+// as most rounds count.
+TEST(LinkClosingOverJack, TheLastMessageBeforeClosingReachesItsReceiver) {
+    PrivateJackServer server;
+    std::string failure;
+    ASSERT_TRUE(server.start(failure)) << failure;
+    const LateReader reader;
+    ASSERT_TRUE(reader.running());
+    const XrunCounter xruns;
+    ASSERT_TRUE(xruns.connected());
+    RtMidiBackend backend("Quorvane Test");
+    DeviceSettings settings;
+    MidiLink link(backend, settings);
+
+    constexpr int kRounds = 150;
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_NE(link.EnumerateMidiPorts(), 0) << "round " << round;
+        ASSERT_TRUE(SelectPorts(link, reader.name() + ":in", reader.name() + ":out"));
+        ASSERT_EQ(link.OpenMidi(), 0) << "round " << round;
+        const int xrunsBefore = xruns.count();
+        settings.MidiChannel = static_cast<std::uint8_t>(round % 16 + 1);
+        const auto value = static_cast<std::uint8_t>(round / 16);
+        ASSERT_EQ(link.SendControlChange(74, value), 0) << "round " << round;
+        link.CloseMidi();
+        if (xruns.count() == xrunsBefore) {
+            expected.push_back({static_cast<std::uint8_t>(0xB0 + round % 16), 74, value});
+        }
+    }
+
+    const auto received = reader.received();
+    std::vector<std::vector<std::uint8_t>> lost;
+    for (const auto& message : expected) {
+        if (std::find(received.begin(), received.end(), message) == received.end()) {
+            lost.push_back(message);
+        }
+    }
+    EXPECT_GE(expected.size(), std::size_t{kRounds * 3 / 4});
+    EXPECT_TRUE(lost.empty()) << lost.size() << " of " << expected.size()
+                              << " rounds lost their last message: "
+                              << ::testing::PrintToString(lost);
+    RecordProperty("rounds_lost_to_xruns", std::to_string(kRounds - expected.size()));
 }
 
 // The simulator program's switches reach the board: each shows in what the link gets back.

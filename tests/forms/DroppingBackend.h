@@ -37,6 +37,7 @@ public:
     bool sendShortMessage(std::span<const std::uint8_t> message) override {
         return inner_.sendShortMessage(message);
     }
+    bool isOutputQueued() override { return inner_.isOutputQueued(); }
 
 private:
     MidiBackend& inner_;

@@ -190,5 +190,60 @@ TEST(CloseMidi, GivesUpOnAnInputThatNeverCloses) {
     EXPECT_GT(backend.closeInputRefusals, 0);
 }
 
+// A link on the scripted service, opened, with the given timing.
+struct OpenScriptedLink {
+    explicit OpenScriptedLink(MidiLink::Timing timing = {}) : link(backend, settings, timing) {
+        link.EnumerateMidiPorts();
+        link.SelectedInputPort = 0;
+        link.SelectedOutputPort = 0;
+    }
+    ScriptedBackend backend;
+    DeviceSettings settings;
+    MidiLink link;
+};
+
+TEST(CloseMidi, WaitsUntilTheServiceHasPassedTheLastMessageOn) {
+    OpenScriptedLink scripted;
+    ASSERT_EQ(scripted.link.OpenMidi(), 0);
+    ASSERT_EQ(scripted.link.SendControlChange(1, 2), 0);
+    scripted.backend.queuedAnswers = 5;
+
+    scripted.link.CloseMidi();
+
+    EXPECT_FALSE(scripted.backend.outputIsOpen());
+    EXPECT_FALSE(scripted.backend.closedWithOutputQueued());
+    EXPECT_EQ(scripted.backend.queuedAnswers, 0);
+}
+
+TEST(CloseMidi, WaitsForTheWireTimeOfWhatWasSent) {
+    // Long enough per byte that two short messages clearly outlast the send itself.
+    MidiLink::Timing timing;
+    timing.byteTime = std::chrono::milliseconds(20);
+    OpenScriptedLink scripted(timing);
+    ASSERT_EQ(scripted.link.OpenMidi(), 0);
+
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(scripted.link.SendNoteOn(60, 100), 0);
+    ASSERT_EQ(scripted.link.SendNoteOn(60, 0), 0);
+    scripted.link.CloseMidi();
+
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 6 * timing.byteTime);
+    EXPECT_FALSE(scripted.backend.outputIsOpen());
+}
+
+TEST(CloseMidi, GivesUpOnOutputThatNeverLeaves) {
+    MidiLink::Timing timing;
+    timing.closeLimit = std::chrono::milliseconds(50);
+    OpenScriptedLink scripted(timing);
+    ASSERT_EQ(scripted.link.OpenMidi(), 0);
+    scripted.backend.queuedAnswers = 1'000'000'000;
+
+    scripted.link.CloseMidi();
+
+    EXPECT_FALSE(scripted.link.IsMidiOpen());
+    EXPECT_FALSE(scripted.backend.outputIsOpen());
+    EXPECT_TRUE(scripted.backend.closedWithOutputQueued());
+}
+
 } // namespace
 } // namespace quorvane

@@ -63,8 +63,14 @@ bool ScriptedBackend::openInput(std::size_t port, InputHandler handler) {
     return true;
 }
 
+bool ScriptedBackend::closedWithOutputQueued() const {
+    const std::lock_guard lock(mutex_);
+    return closedWithOutputQueued_;
+}
+
 void ScriptedBackend::closeOutput() {
     const std::lock_guard lock(mutex_);
+    closedWithOutputQueued_ = outputOpen_ && queuedAnswers > 0;
     outputOpen_ = false;
 }
 
@@ -103,6 +109,14 @@ bool ScriptedBackend::sendShortMessage(std::span<const std::uint8_t> message) {
         return false;
     }
     sentShort_.emplace_back(message.begin(), message.end());
+    return true;
+}
+
+bool ScriptedBackend::isOutputQueued() {
+    if (queuedAnswers == 0) {
+        return false;
+    }
+    --queuedAnswers;
     return true;
 }
 

@@ -39,10 +39,13 @@ public:
     bool refuseSend = false;
     bool sendsForever = false;  // isSending never turns false
     int closeInputRefusals = 0; // close attempts that fail before one succeeds
+    int queuedAnswers = 0;      // isOutputQueued answers true this many times before false
 
     std::vector<Bytes> sentSysEx() const;
     std::vector<Bytes> sentShort() const;
     bool outputIsOpen() const;
+    // Whether the output was closed while isOutputQueued still answered true.
+    bool closedWithOutputQueued() const;
     bool inputIsOpen() const;
 
     PortListing listOutputPorts() override { return outputs; }
@@ -54,6 +57,7 @@ public:
     bool sendSysEx(std::span<const std::uint8_t> message) override;
     bool isSending() override { return sendsForever; }
     bool sendShortMessage(std::span<const std::uint8_t> message) override;
+    bool isOutputQueued() override;
 
 private:
     struct Scheduled {
@@ -70,6 +74,7 @@ private:
     std::vector<Bytes> sentShort_;
     InputHandler handler_;
     bool outputOpen_ = false;
+    bool closedWithOutputQueued_ = false;
     bool stopping_ = false;
     std::thread worker_;
 };

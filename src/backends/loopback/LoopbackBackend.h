@@ -47,6 +47,7 @@ public:
     bool sendSysEx(std::span<const std::uint8_t> message) override;
     bool isSending() override { return false; }
     bool sendShortMessage(std::span<const std::uint8_t> message) override;
+    bool isOutputQueued() override { return false; }
 
 private:
     bool forward(std::span<const std::uint8_t> message);

@@ -176,6 +176,10 @@ void JackSendBudget::commit(std::size_t bytes, const JackWatcher& watcher) {
     lastWriteCycle_ = watcher.cycles();
 }
 
+bool JackSendBudget::pending(const JackWatcher& watcher) const {
+    return queued_ > 0 && watcher.alive() && watcher.cycles() < lastWriteCycle_ + kDrainCycles;
+}
+
 void JackSendBudget::reset() {
     queued_ = 0;
     lastWriteCycle_ = 0;

@@ -80,6 +80,9 @@ public:
                  std::chrono::milliseconds stallLimit);
     // Call once RtMidi has taken the message that `reserve` admitted.
     void commit(std::size_t bytes, const JackWatcher& watcher);
+    // Whether a message sent since the last `reset` may still sit in the ring: until then,
+    // closing the port would lose it.
+    bool pending(const JackWatcher& watcher) const;
     // Forget what was sent (a newly opened port starts with an empty ring).
     void reset();
 

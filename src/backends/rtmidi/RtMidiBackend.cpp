@@ -323,6 +323,11 @@ bool RtMidiBackend::sendShortMessage(std::span<const std::uint8_t> message) {
     return send(message);
 }
 
+bool RtMidiBackend::isOutputQueued() {
+    return sides_[Output].open && serviceUsable() && service_->onJack() &&
+           budget_.pending(*service_->watcher);
+}
+
 bool RtMidiBackend::outputConnected() const {
     const rtmidi::JackWatcher& watcher = *service_->watcher;
     const auto& own = sides_[Output].ownPorts;

@@ -47,6 +47,9 @@ public:
     // RtMidi tells nothing about a message in transit; the link adds the wire time itself.
     bool isSending() override { return false; }
     bool sendShortMessage(std::span<const std::uint8_t> message) override;
+    // On JACK a message waits in RtMidi's ring until the output client's next process cycle;
+    // the other services pass it on within the send.
+    bool isOutputQueued() override;
 
     // The API in use ("alsa", "jack", "core", "winmm"); empty before the first listing and while
     // no service is available.

@@ -49,6 +49,10 @@ public:
     virtual bool isSending() = 0;
     // Sends one channel message of one to three bytes; false when it refuses.
     virtual bool sendShortMessage(std::span<const std::uint8_t> message) = 0;
+    // True while a message that the service accepted may still be waiting in it to go out on the
+    // port (a service that passes messages on at its next cycle, say): closing the output now
+    // would lose it. Services that pass every message on before accepting the next report false.
+    virtual bool isOutputQueued() = 0;
 };
 
 } // namespace quorvane

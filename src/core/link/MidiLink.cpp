@@ -90,8 +90,10 @@ int MidiLink::OpenMidi() {
 }
 
 void MidiLink::CloseMidi() {
-    // Both ports are open exactly while the link is: the output is closed first.
+    // Both ports are open exactly while the link is: the output is closed first, once what was
+    // sent on it has left.
     if (open_) {
+        WaitForOutputToLeave();
         backend_.closeOutput();
         // A port that keeps refusing is given up after the limit rather than hanging the caller.
         const auto giveUpAt = Clock::now() + timing_.closeLimit;
@@ -101,6 +103,21 @@ void MidiLink::CloseMidi() {
     }
     DisarmReplyBuffer();
     open_ = false;
+}
+
+void MidiLink::WaitForOutputToLeave() {
+    // A service may still hold the last message when the port closes, and lose it then; the
+    // cable takes the message's wire time besides. Bounded, so that a stalled service cannot
+    // keep the port open.
+    const auto giveUpAt = Clock::now() + timing_.closeLimit;
+    while ((Clock::now() < wireFreeAt_ || backend_.isOutputQueued()) && Clock::now() < giveUpAt) {
+        std::this_thread::sleep_for(timing_.poll);
+    }
+}
+
+void MidiLink::NoteSent(Clock::time_point start, std::size_t bytes) {
+    // A message follows the one before it on the wire.
+    wireFreeAt_ = std::max(start, wireFreeAt_) + WireTime(bytes);
 }
 
 int MidiLink::SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply) {
@@ -126,6 +143,7 @@ bool MidiLink::SendSysExAndWait(std::span<const std::uint8_t> message,
         std::this_thread::sleep_for(timing_.poll);
         return false;
     }
+    NoteSent(sendStart, message.size());
     std::this_thread::sleep_for(settle);
     // A message cannot leave a DIN port faster than its wire time, whatever the service says.
     const auto leftNoEarlierThan = sendStart + WireTime(message.size());
@@ -242,7 +260,12 @@ std::uint8_t MidiLink::SendChannelMessage(std::uint8_t statusBase, std::uint8_t 
                                           std::uint8_t data2) {
     const auto status = static_cast<std::uint8_t>(statusBase + settings_.MidiChannel - 1);
     const std::array<std::uint8_t, 3> message{status, data1, data2};
-    return backend_.sendShortMessage(message) ? 0 : 1;
+    const auto sendStart = Clock::now();
+    if (!backend_.sendShortMessage(message)) {
+        return 1;
+    }
+    NoteSent(sendStart, message.size());
+    return 0;
 }
 
 std::uint8_t MidiLink::SendControlChange(std::uint8_t controller, std::uint8_t value) {

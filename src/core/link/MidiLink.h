@@ -112,6 +112,8 @@ private:
     void MidiInCallback(std::span<const std::uint8_t> message);
     bool WaitForReply(std::chrono::microseconds grace) const;
     std::chrono::microseconds WireTime(std::size_t bytes) const;
+    void NoteSent(std::chrono::steady_clock::time_point start, std::size_t bytes);
+    void WaitForOutputToLeave();
     std::uint8_t SendChannelMessage(std::uint8_t statusBase, std::uint8_t data1,
                                     std::uint8_t data2);
 
@@ -119,6 +121,8 @@ private:
     const DeviceSettings& settings_;
     const Timing timing_;
     bool open_ = false;
+    // When the last message accepted by the service will have left the wire, at the earliest.
+    std::chrono::steady_clock::time_point wireFreeAt_{};
 
     // Owned by whoever holds it through the state: the caller's thread in Idle and Returned,
     // the input callback in Filling. Transitions are release/acquire so the bytes and the
