@@ -88,8 +88,9 @@ TEST_F(LinkWithSimulator, FaultsBecomeResultCodes) {
     };
     sim::Faults silent;
     silent.silent = true;
+    // Far beyond the link's 110 ms wait, which a sanitizer and a loaded machine stretch.
     sim::Faults late;
-    late.lateBy = std::chrono::milliseconds(150);
+    late.lateBy = std::chrono::milliseconds(1000);
     sim::Faults noAck;
     noAck.noAcknowledgement = true;
     for (const Case& c :

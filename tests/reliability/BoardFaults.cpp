@@ -36,8 +36,9 @@ void PrepareBoard(sim::BoardSimulator& board) {
     for (const auto& [number, value] : kBoardParameters) {
         board.setParameter(number, value);
     }
-    // A full dump: its wire time is what the link adds to the reply wait of a dump request, so
-    // a reply late by 150 ms no longer fits.
+    // A full dump: the link adds a full dump's wire time to the reply wait of a dump request,
+    // and only a full dump spends all of it on the wire, so that a late one misses the wait by
+    // the whole of kLateBy.
     std::vector<std::uint8_t> dump{0xF0, 0x7D, 0x23, 0x23};
     dump.insert(dump.end(), kSequenceSize - 5, 0x21);
     dump.push_back(0xF7);
@@ -51,7 +52,7 @@ sim::Faults FaultsFor(Fault fault) {
         faults.silent = true;
         break;
     case Fault::Late:
-        faults.lateBy = std::chrono::milliseconds{150};
+        faults.lateBy = kLateBy;
         break;
     case Fault::WrongReply:
         faults.wrongReply = true;

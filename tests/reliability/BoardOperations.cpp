@@ -98,7 +98,7 @@ std::string Name(Fault fault) {
     case Fault::Silent:
         return "Silent";
     case Fault::Late:
-        return "Late150ms";
+        return "Late" + std::to_string(kLateBy.count()) + "ms";
     case Fault::WrongReply:
         return "WrongReply";
     case Fault::NoAcknowledgement:
@@ -202,6 +202,12 @@ bool Succeeds(Operation operation, Fault fault) {
         // Only acknowledgements lose their mark; values, dumps and the identity get through.
         return operation == Operation::Identify || operation == Operation::ReadSettings ||
                operation == Operation::ReadDac || operation == Operation::GetSequence;
+    case Fault::Late:
+        // The first exchange gets no reply in time, and each operation fails on a failed
+        // exchange. The late replies that land in the waits of later exchanges cannot undo
+        // that: a read takes one for another parameter's value and fails as well, and an
+        // acknowledgement taken for the wrong write leaves the earlier failure standing.
+        return false;
     default:
         return false;
     }

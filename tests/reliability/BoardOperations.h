@@ -48,7 +48,15 @@ enum class Fault {
 };
 
 std::string Name(Operation operation);
+// "Late1000ms": the late fault's name carries kLateBy.
 std::string Name(Fault fault);
+
+// How late the board answers under Fault::Late: many times the link's wait for a reply (about
+// 110 ms; a dump request waits a full dump's wire time more, which the late dump spends on the
+// wire too), so that no stretch of that wait by a sanitizer or a loaded machine takes the reply
+// in time. The reply lands in the wait of a later exchange of the same operation, or after the
+// operation; the operation fails all the same (see Succeeds).
+inline constexpr std::chrono::milliseconds kLateBy{1000};
 
 // The slot that the sequence operations use.
 inline constexpr SlotNumber kSequenceSlot = SlotNumber::One;
