@@ -75,9 +75,11 @@ sim="$root/usr/bin/quorvane-board-sim"
 "$cli" settings put --help >/dev/null || fail "quorvane-cli settings put --help"
 "$sim" --help >/dev/null || fail "quorvane-board-sim --help"
 
-# A JACK server of this check's own, and the installed simulator on it.
+# A JACK server of this check's own, and the installed simulator on it. Synchronous (-S): its
+# dummy driver has no deadline to keep, so a cycle waits for a late client instead of losing
+# what that client carries.
 export JACK_DEFAULT_SERVER="quorvane-package-$$"
-jackd -R -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
+jackd -R -S -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
 jack_pid=$!
 for ((i = 0; i < 300; i++)); do
     jack_lsp >/dev/null 2>&1 && break

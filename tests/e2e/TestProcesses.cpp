@@ -335,7 +335,7 @@ bool PrivateJackServer::start(std::string& failure) {
 
 bool PrivateJackServer::launch(std::string& failure) {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-    process_.emplace(std::vector<std::string>{"jackd", "-R", "-n", name_, "-d", "dummy", "-r",
+    process_.emplace(std::vector<std::string>{"jackd", "-R", "-S", "-n", name_, "-d", "dummy", "-r",
                                               "48000", "-p", std::to_string(periodFrames_)},
                      false, logPath_);
     const auto giveUpAt = Clock::now() + 10s;

@@ -67,7 +67,10 @@ private:
 // A jackd asks for realtime scheduling, as JACK normally runs: with ordinary scheduling a busy
 // machine makes the server miss deadlines, and a missed cycle drops or delays what it carried,
 // enough for a reply to miss the link's wait. Where realtime is not permitted, the server says
-// so in its log and runs with ordinary scheduling.
+// so in its log and runs with ordinary scheduling. It also runs in synchronous mode: the dummy
+// driver has no sound card whose deadline it must keep, so a cycle waits for a client that a
+// busy machine has not yet scheduled instead of going on without it, which loses the messages
+// that client was to pass on.
 class PrivateJackServer {
 public:
     // `periodFrames`: a jackd's period, 256 frames when not given; PipeWire's quantum is pinned

@@ -28,6 +28,8 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <span>
 #include <string>
 #include <unistd.h>
@@ -104,6 +106,20 @@ void InstallSignalHandlers() {
     sigaction(SIGTERM, &action, nullptr);
     // A reader of stdout that goes away must not kill the simulator.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The board is a device of its own: it answers in its own time, whatever else the host is doing.
+// So the simulator's threads (the board's, and the one that prints what arrives) run with
+// realtime scheduling where that is permitted, at the lowest priority, below the MIDI service's
+// own realtime threads. Called before any thread starts, so that every thread inherits it; with
+// ordinary scheduling a busy machine held replies back past the editor's wait.
+void AskForRealtimeScheduling() {
+    sched_param lowest{};
+    lowest.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest) != 0) {
+        std::cerr << "quorvane-board-sim: no realtime scheduling permitted; on a busy machine "
+                     "replies may come late\n";
+    }
 }
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
@@ -236,6 +252,7 @@ std::string NoServiceMessage(MidiApiChoice api) {
 }
 
 int Run(const Options& options, MidiApiChoice api) {
+    AskForRealtimeScheduling();
     if (!SetUpWakePipe()) {
         std::cerr << "quorvane-board-sim: cannot create a pipe\n";
         return 1;
