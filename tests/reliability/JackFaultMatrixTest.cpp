@@ -2,6 +2,11 @@
 // of it: the editor on the real RtMidi backend, the simulator program on a private JACK server.
 // The simulator answers 50 ms late, well within the waits, so that a reply is still on its way
 // when the request that the operation has just sent makes the test pull the plug.
+//
+// Whether the plug came in time is judged by what the simulator logged, not by the clock: a try
+// in which the simulator sent its reply to that request before the plug was pulled (a loaded
+// machine delays the test's threads and the server's shutdown) shows nothing about the fault and
+// is repeated on a fresh server, as is a try whose set-up got no reply in time.
 
 #include "FaultMatrix.h"
 #include "MessagePrinter.h"
@@ -10,9 +15,13 @@
 #include "firmware/ServiceCommands.h"
 #include "link/DeviceProtocol.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace quorvane::reliability {
 namespace {
@@ -38,96 +47,143 @@ bool SelectAndOpen(MidiLink& link, const e2e::SimulatorProgram& simulator) {
     return link.SelectedOutputPort >= 0 && link.SelectedInputPort >= 0 && link.OpenMidi() == 0;
 }
 
-// The set-up's identity request, which no cell examines. A machine starved of CPU can hold the
-// simulator's reply, 50 ms late by design, past the link's 100 ms wait; a missed one is tried
-// again once the late reply has come and gone, so that it cannot answer the next request.
-int IdentifyForSetUp(MidiLink& link) {
-    constexpr int kAttempts = 3;
-    constexpr std::chrono::milliseconds kLateReplyGone{300};
-    int result = RequestIdentity(link);
-    for (int attempt = 1; attempt < kAttempts && result != 0; ++attempt) {
-        std::this_thread::sleep_for(kLateReplyGone);
-        result = RequestIdentity(link);
-    }
-    return result;
-}
-
 bool IsReceived(const std::string& line) {
     return line.rfind("in: ", 0) == 0;
 }
 
-class JackFaultMatrix : public testing::TestWithParam<Cell> {
-protected:
-    void SetUp() override {
-        std::string failure;
-        ASSERT_TRUE(scene_.start(failure)) << failure;
-        backend_.emplace("Quorvane Matrix");
-        link_.emplace(*backend_, editor_.settings);
-        ASSERT_TRUE(SelectAndOpen(*link_, scene_.simulator));
-    }
+bool IsSent(const std::string& line) {
+    return line.rfind("out: ", 0) == 0;
+}
 
-    void TearDown() override {
+// How many times a cell is tried before a try that shows nothing about the fault fails it.
+constexpr std::size_t kTries = 3;
+
+// Whether the simulator logged a reply after the request that pulled the plug, the first it
+// received after `receivedBefore` others: the plug then came after the reply had left.
+bool ReplyLeftBeforeThePlug(const std::vector<std::string>& lines, std::size_t receivedBefore) {
+    std::size_t received = 0;
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        if (IsReceived(*line) && ++received > receivedBefore) {
+            return std::any_of(line + 1, lines.end(), IsSent);
+        }
+    }
+    return false;
+}
+
+// The editor's side of one try: the backend and the link. It closes within the hang bound, as a
+// link to a dead server must not hang the test.
+class EditorSide {
+public:
+    explicit EditorSide(EditorState& state) : side_(std::in_place, state) {}
+    ~EditorSide() {
         e2e::WithinHangBound("closing the link", [&] {
-            link_.reset();
-            backend_.reset();
+            side_.reset();
             return true;
         });
     }
+    EditorSide(const EditorSide&) = delete;
+    EditorSide& operator=(const EditorSide&) = delete;
+
+    MidiLink& link() { return side_->link; }
+
+private:
+    struct Side {
+        explicit Side(EditorState& state) : link(backend, state.settings) {}
+
+        RtMidiBackend backend{"Quorvane Matrix"};
+        MidiLink link;
+    };
+    std::optional<Side> side_;
+};
+
+class JackFaultMatrix : public testing::TestWithParam<Cell> {
+protected:
+    // Runs the cell once on a server and simulator of its own; false, with the reason, when the
+    // try shows nothing about the fault. Judges the try otherwise.
+    bool TryOnce(Operation operation, Fault fault, std::string& voided) {
+        e2e::Scene scene{{"--verbose", "--late-ms", "50"}};
+        std::string failure;
+        if (!scene.start(failure)) {
+            ADD_FAILURE() << failure;
+            return true;
+        }
+        EditorState editor;
+        EditorSide side(editor);
+        MidiLink& link = side.link();
+        if (!SelectAndOpen(link, scene.simulator)) {
+            ADD_FAILURE() << "the simulator's ports do not open";
+            return true;
+        }
+        if (operation != Operation::Identify) {
+            if (RequestIdentity(link) != 0) {
+                voided = "the set-up's identity request got no reply in time";
+                return false;
+            }
+            EXPECT_EQ(link.FirmwareVersion(), 0x141);
+        }
+        if (operation == Operation::UploadFirmware && LaunchBootloader(link) != std::nullopt) {
+            voided = "the set-up's launch of the bootloader got no acknowledgement in time";
+            return false;
+        }
+
+        const EditorState before = editor;
+        const std::size_t receivedBefore = Received(scene);
+        std::thread plug = PullPlugAtNextRequest(scene, fault, receivedBefore);
+        const auto start = Clock::now();
+        const std::optional<Message> shown =
+            e2e::WithinHangBound(Name(operation), [&] { return Perform(operation, link, editor); });
+        const auto waited = Clock::now() - start;
+        plug.join();
+        if (ReplyLeftBeforeThePlug(scene.simulator.process().lines(), receivedBefore)) {
+            voided = "the simulator's reply had left before the plug was pulled";
+            return false;
+        }
+
+        EXPECT_EQ(shown, ExpectedMessage(operation, fault));
+        const auto stalls = kStallPerExchange * ExchangeCount(operation, before);
+        EXPECT_LE(waited, RulesWait(operation, link.timing(), before) + stalls + kHangMargin);
+        ExpectUnchangedWhereRulesSay(operation, false, before, editor);
+        if (operation == Operation::Identify) {
+            EXPECT_EQ(link.DeviceIdentity(), "");
+        }
+        return true;
+    }
+
+private:
+    static std::size_t Received(e2e::Scene& scene) {
+        const std::vector<std::string> lines = scene.simulator.process().lines();
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), IsReceived));
+    }
 
     // Pulls the plug as soon as the simulator has received one more message.
-    std::thread PullPlugAtNextRequest(Fault fault) {
-        std::size_t received = 0;
-        for (const std::string& line : scene_.simulator.process().lines()) {
-            received += IsReceived(line) ? 1 : 0;
-        }
-        return std::thread([this, fault, received] {
+    static std::thread PullPlugAtNextRequest(e2e::Scene& scene, Fault fault, std::size_t received) {
+        return std::thread([&scene, fault, received] {
             std::size_t seen = 0;
-            const auto request = scene_.simulator.process().waitForLine(
+            const auto request = scene.simulator.process().waitForLine(
                 [&](const std::string& line) { return IsReceived(line) && ++seen > received; },
                 std::chrono::seconds{10});
             if (!request) {
                 return;
             }
             if (fault == Fault::PortVanishes) {
-                scene_.simulator.process().signal(SIGKILL);
+                scene.simulator.process().signal(SIGKILL);
             } else {
-                scene_.server.stop();
+                scene.server.stop();
             }
         });
     }
-
-    e2e::Scene scene_{{"--verbose", "--late-ms", "50"}};
-    EditorState editor_;
-    std::optional<RtMidiBackend> backend_;
-    std::optional<MidiLink> link_;
 };
 
 TEST_P(JackFaultMatrix, FollowsTheRules) {
     const auto [operation, fault] = GetParam();
-    MidiLink& link = *link_;
-    if (operation != Operation::Identify) {
-        ASSERT_EQ(IdentifyForSetUp(link), 0);
-        ASSERT_EQ(link.FirmwareVersion(), 0x141);
+    std::vector<std::string> voided;
+    std::string reason;
+    while (voided.size() < kTries && !TryOnce(operation, fault, reason)) {
+        voided.push_back(reason);
     }
-    if (operation == Operation::UploadFirmware) {
-        ASSERT_EQ(LaunchBootloader(link), std::nullopt);
-    }
-
-    const EditorState before = editor_;
-    std::thread plug = PullPlugAtNextRequest(fault);
-    const auto start = Clock::now();
-    const std::optional<Message> shown =
-        e2e::WithinHangBound(Name(operation), [&] { return Perform(operation, link, editor_); });
-    const auto waited = Clock::now() - start;
-    plug.join();
-
-    EXPECT_EQ(shown, ExpectedMessage(operation, fault));
-    const auto stalls = kStallPerExchange * ExchangeCount(operation, before);
-    EXPECT_LE(waited, RulesWait(operation, link.timing(), before) + stalls + kHangMargin);
-    ExpectUnchangedWhereRulesSay(operation, false, before, editor_);
-    if (operation == Operation::Identify) {
-        EXPECT_EQ(link.DeviceIdentity(), "");
-    }
+    RecordProperty("voided_tries", static_cast<int>(voided.size()));
+    EXPECT_LT(voided.size(), kTries)
+        << "no try showed the fault: " << testing::PrintToString(voided);
 }
 
 INSTANTIATE_TEST_SUITE_P(
