@@ -136,9 +136,9 @@ TEST_F(CliOverJack, BackupAndRestoreEverythingFromAScript) {
 // The program closes its ports right after its last message and exits: that message must have
 // left by then. Its receiver reads late in each cycle, so that a port closed as soon as the
 // service has taken the message loses it. What a busy machine does is not held against the
-// program: a run during which the server reported an xrun may lose its message to a late client
-// whatever the program does, and a server that answers too slowly lets a run fail to open its
-// ports; such runs are not counted, as long as most runs count.
+// program: a run during which the server reported an xrun, or the receiver read after its
+// cycle's end, may lose its message whatever the program does, and a server that answers too slowly
+// lets a run fail to open its ports; such runs are not counted, as long as most runs count.
 TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
     constexpr int kRuns = 60;
     const e2e::LateReader reader;
@@ -151,11 +151,13 @@ TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
     for (int run = 0; run < kRuns; ++run) {
         const FinalMessage message = FinalMessageOfRun(run, reader.name());
         const int xrunsBefore = xruns.count();
+        const int lateBefore = reader.lateCycles();
         const ProgramRun program = RunCliProgram(message.args);
         ASSERT_TRUE(program.status == ExitOk || program.status == ExitPort)
             << "run " << run << " ended with " << program.status << ":\n"
             << program.err;
-        if (program.status == ExitOk && xruns.count() == xrunsBefore) {
+        if (program.status == ExitOk && xruns.count() == xrunsBefore &&
+            reader.lateCycles() == lateBefore) {
             expected.push_back(message.bytes);
         } else {
             ++notCounted;

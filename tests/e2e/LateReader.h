@@ -19,7 +19,9 @@ namespace quorvane::e2e {
 // and an output port "out", which sends nothing, for the input side of a link. A port that goes
 // away while the reader waits takes what it carried along, unread; a message that is still on
 // its way when its sender closes the port is lost that way. The reader keeps every message it
-// reads.
+// reads, and counts the cycles in which its wait overran the cycle's end (a busy machine
+// oversleeps): what such a cycle carried may be gone whatever the sender did, and PipeWire does
+// not always report that as an xrun.
 class LateReader {
 public:
     explicit LateReader(const std::string& clientName = "late reader") {
@@ -53,6 +55,9 @@ public:
     // The client's name, which the server may have made unique.
     const std::string& name() const { return name_; }
 
+    // The cycles so far whose reading came after the cycle's end.
+    int lateCycles() const { return lateCycles_.load(std::memory_order_acquire); }
+
     // The messages read so far, in order.
     std::vector<std::vector<std::uint8_t>> received() const {
         std::vector<std::vector<std::uint8_t>> messages;
@@ -75,11 +80,20 @@ private:
     // others), without locks or allocation.
     static int Process(jack_nframes_t frames, void* self) {
         auto& reader = *static_cast<LateReader*>(self);
+        jack_nframes_t cycleStart = 0;
+        jack_time_t startUsecs = 0;
+        jack_time_t nextUsecs = 0;
+        float periodUsecs = 0;
+        const bool timed = jack_get_cycle_times(reader.client_, &cycleStart, &startUsecs,
+                                                &nextUsecs, &periodUsecs) == 0;
         // A third of this cycle: the server may change its length (PipeWire does, as clients
         // ask for shorter ones).
         if (reader.rate_ > 0) {
             std::this_thread::sleep_for(
                 std::chrono::microseconds(1'000'000LL * frames / reader.rate_ / 3));
+        }
+        if (timed && jack_get_time() > nextUsecs) {
+            reader.lateCycles_.fetch_add(1, std::memory_order_acq_rel);
         }
         void* buffer = jack_port_get_buffer(reader.input_, frames);
         jack_midi_clear_buffer(jack_port_get_buffer(reader.output_, frames));
@@ -106,6 +120,7 @@ private:
     jack_nframes_t rate_ = 0;
     std::array<Message, kCapacity> messages_{};
     std::atomic<std::size_t> count_{0};
+    std::atomic<int> lateCycles_{0};
 };
 
 } // namespace quorvane::e2e

@@ -147,8 +147,8 @@ TEST_F(LinkOverJack, ServerDeathTurnsIntoFailuresAndARestartedServerIsFound) {
 // The link closes its ports right after its last message, as the command-line tool does before
 // it exits: that message must have left by then. The receiver reads late in each cycle, so that
 // a port closed as soon as the service has taken the message loses it. A round in which the
-// server reported an xrun may lose its message whatever the link does and is not counted, as long
-// as most rounds count.
+// server reported an xrun, or the reader read after its cycle's end, may lose its message whatever
+// the link does and is not counted, as long as most rounds count.
 TEST(LinkClosingOverJack, TheLastMessageBeforeClosingReachesItsReceiver) {
     PrivateJackServer server;
     std::string failure;
@@ -168,11 +168,12 @@ TEST(LinkClosingOverJack, TheLastMessageBeforeClosingReachesItsReceiver) {
         ASSERT_TRUE(SelectPorts(link, reader.name() + ":in", reader.name() + ":out"));
         ASSERT_EQ(link.OpenMidi(), 0) << "round " << round;
         const int xrunsBefore = xruns.count();
+        const int lateBefore = reader.lateCycles();
         settings.MidiChannel = static_cast<std::uint8_t>(round % 16 + 1);
         const auto value = static_cast<std::uint8_t>(round / 16);
         ASSERT_EQ(link.SendControlChange(74, value), 0) << "round " << round;
         link.CloseMidi();
-        if (xruns.count() == xrunsBefore) {
+        if (xruns.count() == xrunsBefore && reader.lateCycles() == lateBefore) {
             expected.push_back({static_cast<std::uint8_t>(0xB0 + round % 16), 74, value});
         }
     }
@@ -188,7 +189,7 @@ TEST(LinkClosingOverJack, TheLastMessageBeforeClosingReachesItsReceiver) {
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << expected.size()
                               << " rounds lost their last message: "
                               << ::testing::PrintToString(lost);
-    RecordProperty("rounds_lost_to_xruns", std::to_string(kRounds - expected.size()));
+    RecordProperty("rounds_not_counted", std::to_string(kRounds - expected.size()));
 }
 
 // The simulator program's switches reach the board: each shows in what the link gets back.

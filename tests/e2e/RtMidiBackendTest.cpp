@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace quorvane::e2e {
@@ -72,7 +73,7 @@ protected:
     std::optional<RtMidiBackend> backend_;
 };
 
-// The simulator's port names are longer than the link's 31 characters, to see them cut.
+// The simulator's port names are longer than the link's 31 characters, to see them shortened.
 class RtMidiBackendWithLongNames : public RtMidiBackendOnJack {
 protected:
     RtMidiBackendWithLongNames()
@@ -92,7 +93,7 @@ TEST_F(RtMidiBackendWithLongNames, ListsOtherProgramsPortsButNeverItsOwn) {
     };
     EXPECT_EQ(std::count_if(all.begin(), all.end(), ownPort), 2) << ::testing::PrintToString(all);
 
-    // ...the backend's listings do not, while they do show the simulator's, cut to length.
+    // ...the backend's listings do not, while they do show the simulator's, shortened.
     for (const PortListing& listing : {backend_->listOutputPorts(), backend_->listInputPorts()}) {
         EXPECT_EQ(listing.count, listing.names.size());
         EXPECT_EQ(std::count_if(listing.names.begin(), listing.names.end(), ownPort), 0)
@@ -107,6 +108,41 @@ TEST_F(RtMidiBackendWithLongNames, ListsOtherProgramsPortsButNeverItsOwn) {
     // The cut names still lead to the right ports: the board answers.
     ASSERT_TRUE(backend_->sendSysEx(kIdentityRequest));
     EXPECT_TRUE(inbox_.waitFor(kIdentityReplyStart, 2s));
+}
+
+// A second copy of the program has clients named as the first's, which the server tells apart:
+// the first copy's ports belong to another program and are listed, while the second never lists
+// its own, also when one direction is open and through close and open cycles.
+TEST_F(RtMidiBackendOnJack, ListsAnotherCopyOfTheProgramButNeverItself) {
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    Inbox secondInbox;
+    RtMidiBackend second("Quorvane Test");
+    const auto programPorts = [](const PortListing& listing) {
+        std::vector<std::string> ports;
+        std::copy_if(listing.names.begin(), listing.names.end(), std::back_inserter(ports),
+                     [](const std::string& name) { return name.rfind("Quorvane Test", 0) == 0; });
+        return ports;
+    };
+    const std::vector<std::string> firstInput{"Quorvane Test In:in"};
+    const std::vector<std::string> firstOutput{"Quorvane Test Out:out"};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(programPorts(second.listOutputPorts()), firstInput);
+        EXPECT_EQ(programPorts(second.listInputPorts()), firstOutput);
+        const auto output = IndexOf(second.listOutputPorts(), scene_.simulator.in);
+        ASSERT_TRUE(output);
+        ASSERT_TRUE(second.openOutput(*output));
+        EXPECT_EQ(programPorts(second.listInputPorts()), firstOutput);
+        const auto input = IndexOf(second.listInputPorts(), scene_.simulator.out);
+        ASSERT_TRUE(input);
+        ASSERT_TRUE(second.openInput(*input, secondInbox.handler()));
+
+        ASSERT_TRUE(second.sendSysEx(kIdentityRequest));
+        EXPECT_TRUE(secondInbox.waitFor(kIdentityReplyStart, 2s));
+        second.closeOutput();
+        CloseInput(second);
+        secondInbox.clear();
+    }
 }
 
 // A named service is used alone: with the board on JACK and no ALSA sequencer on the machine, a

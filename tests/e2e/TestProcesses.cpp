@@ -1,5 +1,6 @@
 #include "TestProcesses.h"
 
+#include "PortNames.h"
 #include "PrivatePipeWire.h"
 #include "link/MidiLink.h"
 
@@ -142,7 +143,7 @@ std::string LogDirectory() {
 }
 
 std::string ListedName(const std::string& name) {
-    return name.substr(0, kPortNameMaxLength);
+    return rtmidi::ShortPortName(name, kPortNameMaxLength);
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, bool captureOutput,

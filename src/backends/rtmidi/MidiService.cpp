@@ -38,21 +38,22 @@ constexpr std::chrono::milliseconds kSettleAfterClose{25};
 constexpr std::chrono::milliseconds kListingPoll{1};
 
 void RecordError(RtMidiError::Type type, const std::string&, void* errors) {
-    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING) {
-        static_cast<RtMidiErrors*>(errors)->failures.fetch_add(1, std::memory_order_relaxed);
+    auto& record = *static_cast<RtMidiErrors*>(errors);
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
+        record.warnings.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        record.failures.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 // Creates both objects on `api`; empty when the API cannot be opened.
 std::optional<MidiService> TryApi(RtMidi::Api api, const ClientNames& names) {
     MidiService service;
-    service.api = api;
-    service.errors = std::make_unique<RtMidiErrors>();
     try {
-        service.input = std::make_unique<RtMidiIn>(api, names.input);
-        service.input->setErrorCallback(&RecordError, service.errors.get());
-        service.output = std::make_unique<RtMidiOut>(api, names.output);
-        service.output->setErrorCallback(&RecordError, service.errors.get());
+        // The input's client first, as the program has always registered them.
+        auto input = MakeRtMidiIn(api, names.input);
+        auto output = MakeRtMidiOut(api, names.output);
+        service = MakeMidiService(api, std::move(input), std::move(output));
     } catch (const RtMidiError&) {
         return std::nullopt;
     }
@@ -124,16 +125,29 @@ struct IgnoredByThreadSanitizer {};
 
 } // namespace
 
-bool SendMessage(RtMidiOut& output, const RtMidiErrors& errors, const unsigned char* bytes,
+MidiService MakeMidiService(RtMidi::Api api, std::unique_ptr<MidiInObject> input,
+                            std::unique_ptr<MidiOutObject> output) {
+    MidiService service;
+    service.api = api;
+    service.errors = std::make_unique<RtMidiErrors>();
+    service.input = std::move(input);
+    service.input->setErrorCallback(&RecordError, service.errors.get());
+    service.output = std::move(output);
+    service.output->setErrorCallback(&RecordError, service.errors.get());
+    return service;
+}
+
+bool SendMessage(MidiOutObject& output, const RtMidiErrors& errors, const unsigned char* bytes,
                  std::size_t size) {
     const unsigned failuresBefore = errors.failures.load();
+    const unsigned warningsBefore = errors.warnings.load();
     try {
         [[maybe_unused]] const IgnoredByThreadSanitizer ignored;
         output.sendMessage(bytes, size);
     } catch (const RtMidiError&) {
         return false;
     }
-    return errors.failures.load() == failuresBefore;
+    return errors.failures.load() == failuresBefore && errors.warnings.load() == warningsBefore;
 }
 
 std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoice choice,
@@ -171,7 +185,7 @@ std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoi
 #endif
 }
 
-void ClosePort(RtMidi& object, [[maybe_unused]] RtMidi::Api api) {
+void ClosePort(MidiObject& object, [[maybe_unused]] RtMidi::Api api) {
 #if defined(__linux__)
     // While RtMidi unregisters a JACK port, its process callback may still run with the port
     // that PipeWire's libjack has already invalidated, which then writes "'mb != NULL' failed"
@@ -209,7 +223,7 @@ std::string ApiName(RtMidi::Api api) {
     return RtMidi::getApiName(api);
 }
 
-PortListing ListPorts(RtMidi& object) {
+PortListing ListPorts(MidiObject& object) {
     PortListing ports;
     try {
         const unsigned count = object.getPortCount();
@@ -227,7 +241,7 @@ PortListing ListPorts(RtMidi& object) {
     return ports;
 }
 
-std::vector<std::string> WaitForNewPorts(RtMidi& object, const std::vector<std::string>& before,
+std::vector<std::string> WaitForNewPorts(MidiObject& object, const std::vector<std::string>& before,
                                          std::chrono::milliseconds limit) {
     const auto giveUpAt = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -242,32 +256,6 @@ std::vector<std::string> WaitForNewPorts(RtMidi& object, const std::vector<std::
         }
         std::this_thread::sleep_for(kListingPoll);
     }
-}
-
-void WaitUntilUnlisted(RtMidi& object, const std::vector<std::string>& names,
-                       std::chrono::milliseconds limit) {
-    const auto giveUpAt = std::chrono::steady_clock::now() + limit;
-    const auto listed = [&] {
-        const std::vector<std::string> current = ListPorts(object).names;
-        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return std::find(current.begin(), current.end(), name) != current.end();
-        });
-    };
-    while (listed() && std::chrono::steady_clock::now() < giveUpAt) {
-        std::this_thread::sleep_for(kListingPoll);
-    }
-}
-
-std::string CutPortName(const std::string& name, std::size_t length) {
-    if (name.size() <= length) {
-        return name;
-    }
-    std::size_t end = length;
-    // A byte 10xxxxxx continues the character begun before it: cut before that character.
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return name.substr(0, end);
 }
 
 } // namespace quorvane::rtmidi

@@ -2,6 +2,7 @@
 
 #include "JackWatcher.h"
 #include "MidiApiChoice.h"
+#include "MidiObjects.h"
 #include "link/MidiBackend.h"
 
 #include <RtMidi.h>
@@ -25,7 +26,8 @@ struct ClientNames {
 
 // Errors that RtMidi reports through its error callback instead of throwing or printing.
 struct RtMidiErrors {
-    std::atomic<unsigned> failures{0}; // errors proper; warnings are not counted
+    std::atomic<unsigned> failures{0}; // errors proper
+    std::atomic<unsigned> warnings{0};
 };
 
 // One RtMidi input and one output object on the host's MIDI service, with the JACK watcher when
@@ -33,8 +35,8 @@ struct RtMidiErrors {
 struct MidiService {
     RtMidi::Api api = RtMidi::UNSPECIFIED;
     std::unique_ptr<RtMidiErrors> errors;
-    std::unique_ptr<RtMidiIn> input;
-    std::unique_ptr<RtMidiOut> output;
+    std::unique_ptr<MidiInObject> input;
+    std::unique_ptr<MidiOutObject> output;
     std::unique_ptr<JackWatcher> watcher;
 
     bool onJack() const { return api == RtMidi::UNIX_JACK; }
@@ -50,8 +52,12 @@ struct MidiService {
 std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoice choice,
                                            std::function<void()> onJackShutdown = {});
 
+// The two objects as a service on `api`, both reporting to its record of errors.
+MidiService MakeMidiService(RtMidi::Api api, std::unique_ptr<MidiInObject> input,
+                            std::unique_ptr<MidiOutObject> output);
+
 // Closes the port of `object`, an object on `api`; an error goes to the error callback.
-void ClosePort(RtMidi& object, RtMidi::Api api);
+void ClosePort(MidiObject& object, RtMidi::Api api);
 
 // Closes both objects' ports, waits for RtMidi's JACK threads to let go of them (destroying the
 // objects right after closing crashes now and then), and destroys everything.
@@ -62,30 +68,23 @@ std::string ApiName(RtMidi::Api api);
 
 // The ports that `object` can connect to, in RtMidi's numbering: the count that RtMidi reports
 // and the names, which stop at a port that cannot be named (it vanished meanwhile).
-PortListing ListPorts(RtMidi& object);
+PortListing ListPorts(MidiObject& object);
 
 // The ports in `object`'s listing that `before` lacks, as soon as there are any; empty when none
 // shows within `limit`. A port registered by another client is listed at once by a JACK server,
 // while PipeWire's libjack shows it to each client only once that client's copy of the graph has
 // caught up, a few milliseconds later.
-std::vector<std::string> WaitForNewPorts(RtMidi& object, const std::vector<std::string>& before,
+std::vector<std::string> WaitForNewPorts(MidiObject& object, const std::vector<std::string>& before,
                                          std::chrono::milliseconds limit);
-
-// Waits until none of `names` is in `object`'s listing any more, at most `limit`: after a port
-// closes, PipeWire's libjack may list it to other clients a little longer.
-void WaitUntilUnlisted(RtMidi& object, const std::vector<std::string>& names,
-                       std::chrono::milliseconds limit);
 
 // Hands one message to RtMidi's output. Use this rather than `sendMessage` directly: on JACK the
 // message goes to the process thread through libjack's lock-free ring buffer, whose
 // synchronisation ThreadSanitizer cannot see in the uninstrumented library; it would report the
 // buffer's copies as races, and symbolising those reports stalls JACK's process thread long
 // enough to break the graph. The sending thread's accesses are therefore hidden from it for the
-// duration of the call. False when RtMidi reports an error.
-bool SendMessage(RtMidiOut& output, const RtMidiErrors& errors, const unsigned char* bytes,
+// duration of the call. False when RtMidi reports an error or a warning: its ALSA output reports
+// an event that the sequencer refused as a warning only.
+bool SendMessage(MidiOutObject& output, const RtMidiErrors& errors, const unsigned char* bytes,
                  std::size_t size);
-
-// Cuts a port name to at most `length` bytes without splitting a UTF-8 character.
-std::string CutPortName(const std::string& name, std::size_t length);
 
 } // namespace quorvane::rtmidi

@@ -1,8 +1,11 @@
 #include "RtMidiBackend.h"
 
+#include "PortNames.h"
 #include "link/MidiLink.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <random>
 #include <thread>
 
 namespace quorvane {
@@ -23,8 +26,25 @@ constexpr std::chrono::milliseconds kCallbackDrainWait{50};
 // margin for a busy one.
 constexpr std::chrono::milliseconds kConnectionSetUp{30};
 
+// PipeWire's libjack keeps the objects of removed ports and connections for a while, and once a
+// client has more than 128 of them it clears the oldest, which a listing of that client in
+// progress may still be reading: the program crashed in `jack_get_ports` after about a hundred
+// opens and closes. Each opening and closing of both directions removes four objects (two ports,
+// two connections) in every client of the program, so the clients are replaced well before they
+// have seen that many.
+constexpr unsigned kJackPortClosesPerService = 16;
+
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A port name that no other port anywhere has.
+std::string UniquePortName() {
+    std::random_device source;
+    const auto value = (static_cast<unsigned long long>(source()) << 32) | source();
+    char name[32];
+    std::snprintf(name, sizeof name, "quorvane-%016llx", value);
+    return name;
 }
 
 // Waits until no input callback is running; false when one is still running after `limit`.
@@ -44,7 +64,12 @@ bool WaitForCallbacks(const std::atomic<int>& running, std::chrono::milliseconds
 // The service is connected at the first listing, not here: on JACK every client maps the
 // server's shared memory, which a program that never talks MIDI should not carry.
 RtMidiBackend::RtMidiBackend(std::string clientName, rtmidi::MidiApiChoice api)
-    : clientName_(std::move(clientName)), apiChoice_(api) {
+    : RtMidiBackend(std::move(clientName), [api](const rtmidi::ClientNames& names) {
+          return rtmidi::OpenMidiService(names, api);
+      }) {}
+
+RtMidiBackend::RtMidiBackend(std::string clientName, ServiceOpener open)
+    : clientName_(std::move(clientName)), open_(std::move(open)) {
     assembler_.reserve();
 }
 
@@ -61,8 +86,12 @@ RtMidiBackend::~RtMidiBackend() {
 }
 
 void RtMidiBackend::connectService() {
-    service_ = rtmidi::OpenMidiService(
-        {clientName_ + " In", clientName_ + " Out", clientName_ + " Watch"}, apiChoice_);
+    service_ = open_({clientName_ + " In", clientName_ + " Out", clientName_ + " Watch"});
+    // New objects are new clients, to be learnt afresh.
+    for (Side& side : sides_) {
+        side.client.clear();
+    }
+    jackPortCloses_ = 0;
     if (!service_) {
         return;
     }
@@ -72,12 +101,13 @@ void RtMidiBackend::connectService() {
     service_->input->setCallback(&RtMidiBackend::OnInput, this);
 }
 
-void RtMidiBackend::reconnectIfGone() {
-    if (service_ && service_->alive()) {
+void RtMidiBackend::reconnectIfNeeded() {
+    if (service_ && service_->alive() &&
+        !(service_->onJack() && jackPortCloses_ >= kJackPortClosesPerService)) {
         return;
     }
-    // RtMidi's objects of a dead JACK server are replaced only while none of their ports is
-    // held; until then the link gets failures from them, and an empty listing.
+    // RtMidi's objects are replaced only while none of their ports is held; until then the link
+    // gets failures from those of a dead JACK server, and an empty listing.
     if (sides_[Output].open || sides_[Input].open) {
         return;
     }
@@ -92,7 +122,7 @@ bool RtMidiBackend::serviceUsable() const {
     return service_ && service_->alive();
 }
 
-RtMidi& RtMidiBackend::object(Direction direction) {
+rtmidi::MidiObject& RtMidiBackend::object(Direction direction) {
     if (direction == Output) {
         return *service_->output;
     }
@@ -120,7 +150,7 @@ PortListing RtMidiBackend::listInputPorts() {
 }
 
 PortListing RtMidiBackend::list(Direction direction) {
-    reconnectIfGone();
+    reconnectIfNeeded();
     Side& side = sides_[direction];
     side.visible.clear();
     if (!serviceUsable()) {
@@ -129,21 +159,24 @@ PortListing RtMidiBackend::list(Direction direction) {
     // The output object lists where messages can go, which includes our own input port, and
     // the input object lists sources, which include our own output port.
     const PortListing all = rtmidi::ListPorts(object(direction));
-    const auto isOwn = [&](const std::string& name) {
-        return Contains(sides_[Output].ownPorts, name) || Contains(sides_[Input].ownPorts, name);
-    };
-    PortListing visible;
     std::size_t ownSeen = 0;
     for (const std::string& name : all.names) {
         if (isOwn(name)) {
             ++ownSeen;
-            continue;
+        } else {
+            side.visible.push_back(name);
         }
-        side.visible.push_back(name);
-        visible.names.push_back(rtmidi::CutPortName(name, kPortNameMaxLength));
     }
+    PortListing visible;
     visible.count = all.count - ownSeen;
+    visible.names = rtmidi::ShortPortNames(side.visible, kPortNameMaxLength);
     return visible;
+}
+
+bool RtMidiBackend::isOwn(const std::string& listedName) const {
+    const std::string client = rtmidi::ClientOfPort(service_->api, listedName);
+    return !client.empty() && std::any_of(sides_.begin(), sides_.end(),
+                                          [&](const Side& side) { return side.client == client; });
 }
 
 bool RtMidiBackend::openOutput(std::size_t port) {
@@ -184,8 +217,8 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
         }
     }
     const std::string target = side.visible[port];
-    RtMidi& self = object(direction);
-    RtMidi& other = object(direction == Output ? Input : Output);
+    rtmidi::MidiObject& self = object(direction);
+    const std::string portName = direction == Output ? kOutputPortName : kInputPortName;
 
     // RtMidi numbers the ports afresh at every call: find the listed port by its name.
     const PortListing current = rtmidi::ListPorts(self);
@@ -195,12 +228,17 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
     }
     const auto number = static_cast<unsigned>(found - current.names.begin());
 
-    // Our new port shows up in the other direction's listing; whatever appears there while the
-    // port opens is taken for it.
-    const PortListing before = rtmidi::ListPorts(other);
+    if (side.client.empty() && service_->api == RtMidi::LINUX_ALSA && !learnAlsaClient(direction)) {
+        return false;
+    }
+    // On JACK the object's client shows with the port that the opening registers: in the other
+    // direction's listing, as a new port of that name.
+    rtmidi::MidiObject& other = object(direction == Output ? Input : Output);
+    const bool learnsJackClient = service_->onJack() && side.client.empty();
+    const PortListing before = learnsJackClient ? rtmidi::ListPorts(other) : PortListing{};
     const unsigned failuresBefore = service_->errors->failures.load();
     try {
-        self.openPort(number, direction == Output ? kOutputPortName : kInputPortName);
+        self.openPort(number, portName);
     } catch (const RtMidiError&) {
         // Reported through the error callback as well.
     }
@@ -210,10 +248,18 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
         return false;
     }
     side.target = target;
-    // On JACK the port's name is needed to see its connection: wait for it to be listed.
-    side.ownPorts = rtmidi::WaitForNewPorts(
-        other, before.names, service_->onJack() ? stallLimit() : std::chrono::milliseconds{0});
-    if (!carriesMessages(side)) {
+    if (learnsJackClient) {
+        for (const std::string& name : rtmidi::WaitForNewPorts(other, before.names, stallLimit())) {
+            if (rtmidi::PortIsNamed(service_->api, name, portName)) {
+                side.client = rtmidi::ClientOfPort(service_->api, name);
+            }
+        }
+    }
+    if (service_->onJack()) {
+        // The port's name is needed to see its connection.
+        side.ownPorts = {side.client + ":" + portName};
+    }
+    if ((service_->onJack() && side.client.empty()) || !carriesMessages(side)) {
         closePort(direction);
         return false;
     }
@@ -221,6 +267,31 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
         budget_.reset();
     }
     return true;
+}
+
+bool RtMidiBackend::learnAlsaClient(Direction direction) {
+    // The object gets its port now, under a name that no other port has, and the other
+    // direction's listing shows the port's client. ALSA keeps the port as long as the object,
+    // and the opening takes it as it is, under its proper name.
+    rtmidi::MidiObject& self = object(direction);
+    const std::string uniqueName = UniquePortName();
+    const unsigned failuresBefore = service_->errors->failures.load();
+    try {
+        self.openVirtualPort(uniqueName);
+    } catch (const RtMidiError&) {
+        // Reported through the error callback as well.
+    }
+    if (service_->errors->failures.load() != failuresBefore) {
+        return false;
+    }
+    for (const std::string& name :
+         rtmidi::ListPorts(object(direction == Output ? Input : Output)).names) {
+        if (rtmidi::PortIsNamed(service_->api, name, uniqueName)) {
+            sides_[direction].client = rtmidi::ClientOfPort(service_->api, name);
+        }
+    }
+    self.setPortName(direction == Output ? kOutputPortName : kInputPortName);
+    return !sides_[direction].client.empty();
 }
 
 bool RtMidiBackend::carriesMessages(const Side& side) const {
@@ -263,10 +334,8 @@ void RtMidiBackend::closePort(Direction direction) {
     }
     // On a dead JACK server RtMidi's output waits one second here for its process callback.
     rtmidi::ClosePort(object(direction), service_->api);
-    if (service_->onJack() && serviceUsable()) {
-        // Still listed, the closed port would be taken for someone else's at the next opening.
-        rtmidi::WaitUntilUnlisted(object(direction == Output ? Input : Output), side.ownPorts,
-                                  stallLimit());
+    if (service_->onJack()) {
+        ++jackPortCloses_;
     }
     side.open = false;
     side.target.clear();
@@ -328,23 +397,28 @@ bool RtMidiBackend::isOutputQueued() {
            budget_.pending(*service_->watcher);
 }
 
-bool RtMidiBackend::outputConnected() const {
-    const rtmidi::JackWatcher& watcher = *service_->watcher;
-    const auto& own = sides_[Output].ownPorts;
-    return std::any_of(own.begin(), own.end(),
-                       [&](const std::string& port) { return watcher.hasConnections(port); });
+bool RtMidiBackend::outputReachesTarget() {
+    if (service_->onJack()) {
+        const rtmidi::JackWatcher& watcher = *service_->watcher;
+        const auto& own = sides_[Output].ownPorts;
+        return std::any_of(own.begin(), own.end(),
+                           [&](const std::string& port) { return watcher.hasConnections(port); });
+    }
+    if (service_->api == RtMidi::LINUX_ALSA) {
+        // RtMidi tells nothing of the subscription, which goes with the device's port; a send
+        // then reaches no one without a word. The port's full name holds its address.
+        return Contains(rtmidi::ListPorts(*service_->output).names, sides_[Output].target);
+    }
+    return true;
 }
 
 bool RtMidiBackend::send(std::span<const std::uint8_t> message) {
-    if (!sides_[Output].open || !serviceUsable()) {
+    // A device that went away takes its connection along: nothing would arrive.
+    if (!sides_[Output].open || !serviceUsable() || !outputReachesTarget()) {
         return false;
     }
-    if (service_->onJack()) {
-        // A device that went away takes its connection along: nothing would arrive.
-        if (!outputConnected() ||
-            !budget_.reserve(message.size(), *service_->watcher, stallLimit())) {
-            return false;
-        }
+    if (service_->onJack() && !budget_.reserve(message.size(), *service_->watcher, stallLimit())) {
+        return false;
     }
     const bool sent =
         rtmidi::SendMessage(*service_->output, *service_->errors, message.data(), message.size());

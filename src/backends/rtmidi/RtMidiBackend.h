@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,20 +20,31 @@ namespace quorvane {
 // Windows, the ALSA sequencer on Linux with a running JACK server as the fallback, or the one
 // of the two that the caller chose.
 //
-// Ports are listed by RtMidi's names cut to 31 characters, without the backend's own ports
-// (which JACK and ALSA list alongside everyone else's); the visible numbers are mapped back to
-// RtMidi's by name when a port is opened. On JACK an opened port is handed back only once its
-// connection has carried a few process cycles, since a message sent any sooner can be lost;
-// sends are refused instead of blocking once the server has died or stalls, or when the port
-// has lost its connection (the device went away). The service is connected at the first
+// Ports are listed by RtMidi's names shortened to 31 bytes, distinct names staying distinct, and
+// without the backend's own ports, which JACK and ALSA list alongside everyone else's. A port is
+// the backend's own when it belongs to one of the backend's two clients; each client is learnt
+// when its object first opens a port, and known from then on: ALSA keeps a port that was opened
+// once until its object goes. The visible numbers are mapped back to RtMidi's by full name when
+// a port is opened. On JACK an opened port is handed back only once its connection has carried
+// a few process cycles, since a message sent any sooner can be lost; sends are refused instead
+// of blocking once the server has died or stalls. Sends are refused when the output no longer
+// reaches the port it was opened to (the device went away) and when the service refuses them,
+// also where RtMidi reports that only as a warning. The service is connected at the first
 // listing; a server that has gone leaves no ports to list, and the next listing while nothing
-// is open connects afresh, so a restarted server is found.
+// is open connects afresh, so a restarted server is found. On JACK that listing also connects
+// afresh once a number of ports have closed on the current clients (PipeWire's libjack can crash
+// listing ports in a client that has seen many go).
 class RtMidiBackend final : public MidiBackend {
 public:
+    using ServiceOpener =
+        std::function<std::optional<rtmidi::MidiService>(const rtmidi::ClientNames& names)>;
+
     // `clientName` names the backend's clients on the service: "<name> In", "<name> Out" and,
     // on JACK, a port-less "<name> Watch". `api` chooses the service.
     explicit RtMidiBackend(std::string clientName = "Quorvane",
                            rtmidi::MidiApiChoice api = rtmidi::MidiApiChoice::Automatic);
+    // Opens the service with `open`: tests hand in a model of one.
+    RtMidiBackend(std::string clientName, ServiceOpener open);
     ~RtMidiBackend() override;
     RtMidiBackend(const RtMidiBackend&) = delete;
     RtMidiBackend& operator=(const RtMidiBackend&) = delete;
@@ -59,29 +71,33 @@ private:
     enum Direction : std::size_t { Output = 0, Input = 1 };
     struct Side {
         bool open = false;
+        std::string client;                // the object's client: ALSA number, JACK name
         std::string target;                // RtMidi's name of the connected port
-        std::vector<std::string> ownPorts; // our port as the other direction lists it
+        std::vector<std::string> ownPorts; // on JACK, our port's full name while open
         std::vector<std::string> visible;  // RtMidi's names behind the last listing's numbers
     };
 
     void connectService();
-    void reconnectIfGone();
+    void reconnectIfNeeded();
     bool serviceUsable() const;
-    RtMidi& object(Direction direction);
+    rtmidi::MidiObject& object(Direction direction);
+    bool isOwn(const std::string& listedName) const;
     PortListing list(Direction direction);
     bool open(Direction direction, std::size_t port);
+    bool learnAlsaClient(Direction direction);
     bool carriesMessages(const Side& side) const;
     void closePort(Direction direction);
     void disconnectBeforeClosing(const Side& side);
-    bool outputConnected() const;
+    bool outputReachesTarget();
     bool send(std::span<const std::uint8_t> message);
     std::chrono::milliseconds stallLimit() const;
     static void OnInput(double timeStamp, std::vector<unsigned char>* message, void* self);
 
     const std::string clientName_;
-    const rtmidi::MidiApiChoice apiChoice_;
+    const ServiceOpener open_;
     std::optional<rtmidi::MidiService> service_;
     std::array<Side, 2> sides_;
+    unsigned jackPortCloses_ = 0; // ports closed on the service's JACK clients
     rtmidi::JackSendBudget budget_;
 
     // Shared with the service's input thread: `handler_` and `assembler_` belong to that thread

@@ -314,7 +314,8 @@ int Run(const Options& options, MidiApiChoice api) {
         // Counted by the error callback.
     }
     const bool opened = service->errors->failures.load() == failuresBefore;
-    const auto newPort = [&](RtMidi& lister, const std::vector<std::string>& before,
+    const auto newPort = [&](quorvane::rtmidi::MidiObject& lister,
+                             const std::vector<std::string>& before,
                              const std::string& clientName) {
         return opened ? NewPort(quorvane::rtmidi::WaitForNewPorts(lister, before, kListingLimit),
                                 clientName)

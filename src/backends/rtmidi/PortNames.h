@@ -1,0 +1,30 @@
+#pragma once
+
+#include <RtMidi.h>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace quorvane::rtmidi {
+
+// RtMidi's port names as the services make them: "client:port client#:port#" on the ALSA
+// sequencer, "client:port" on JACK.
+
+// The client that owns a listed port: its number on ALSA, its name on JACK. Empty on other
+// services, whose listings never hold the program's own ports, and for a name that does not tell.
+std::string ClientOfPort(RtMidi::Api api, const std::string& listedName);
+
+// Whether a listed port is named `portName` within its client.
+bool PortIsNamed(RtMidi::Api api, const std::string& listedName, const std::string& portName);
+
+// A port name for a list that shows at most `limit` bytes of each. A longer name loses a
+// repetition of the client's name at the start of the port's ("Desk:Desk MIDI 2" becomes
+// "Desk:MIDI 2"), then the middle of its text ("..." in its place), but never ALSA's numbers at
+// its end, and never a part of a UTF-8 character.
+std::string ShortPortName(const std::string& name, std::size_t limit);
+
+// The names of one listing shortened so, and kept distinct: a short name that an earlier one has
+// already taken is told apart by a count ("~2", "~3", ...) at its end.
+std::vector<std::string> ShortPortNames(const std::vector<std::string>& names, std::size_t limit);
+
+} // namespace quorvane::rtmidi

@@ -1,0 +1,171 @@
+// The RtMidi backend on the ALSA sequencer, through a model of what RtMidi 5.0's ALSA objects
+// do: the editor picks the sequencer first on Linux, and these machines have none.
+
+#include "AlsaSequencerModel.h"
+#include "RtMidiBackend.h"
+#include "link/MidiLink.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+
+namespace quorvane {
+namespace {
+
+using testing::AlsaSequencerModel;
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes kIdentityRequest{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+const Bytes kNote{0x90, 0x3C, 0x40};
+
+// A desktop's sequencer: the kernel's MIDI through port, a one-port interface that the board
+// hangs on, a two-port interface, and a second copy of the editor whose clients are named as
+// ours and have their ports open.
+struct Desktop {
+    Desktop() {
+        model.addPort(model.addClient("Midi Through", 14), "Midi Through Port-0", true, true);
+        board = model.addPort(model.addClient("UM-ONE", 24), "UM-ONE MIDI 1", true, true);
+        const int scarlett = model.addClient("Scarlett 18i20 USB", 28);
+        model.addPort(scarlett, "Scarlett 18i20 USB MIDI 1", true, true);
+        secondScarlettPort = model.addPort(scarlett, "Scarlett 18i20 USB MIDI 2", true, true);
+        model.addPort(model.addClient("Quorvane In"), "in", false, true);
+        model.addPort(model.addClient("Quorvane Out"), "out", true, false);
+        backend.emplace("Quorvane", [this](const rtmidi::ClientNames& names) {
+            auto input = model.makeInput(names.input);
+            auto output = model.makeOutput(names.output);
+            return rtmidi::MakeMidiService(RtMidi::LINUX_ALSA, std::move(input), std::move(output));
+        });
+    }
+
+    // Opens both directions on the ports listed under these names.
+    ::testing::AssertionResult open(const std::string& output, const std::string& input) {
+        const PortListing outputs = backend->listOutputPorts();
+        const PortListing inputs = backend->listInputPorts();
+        const auto at = [](const PortListing& listing, const std::string& name) {
+            return std::find(listing.names.begin(), listing.names.end(), name) -
+                   listing.names.begin();
+        };
+        const auto outputPort = static_cast<std::size_t>(at(outputs, output));
+        const auto inputPort = static_cast<std::size_t>(at(inputs, input));
+        if (!backend->openOutput(outputPort)) {
+            return ::testing::AssertionFailure() << "the output did not open on " << output;
+        }
+        if (!backend->openInput(inputPort, [this](std::span<const std::uint8_t> message) {
+                received.emplace_back(message.begin(), message.end());
+            })) {
+            return ::testing::AssertionFailure() << "the input did not open on " << input;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    void close() {
+        backend->closeOutput();
+        while (!backend->closeInput()) {
+        }
+    }
+
+    AlsaSequencerModel model;
+    AlsaSequencerModel::Address board;
+    AlsaSequencerModel::Address secondScarlettPort;
+    std::vector<Bytes> received;
+    std::optional<RtMidiBackend> backend; // last: its objects go before the sequencer
+};
+
+TEST(RtMidiBackendOnAlsa, HidesItsOwnPortsThroughCloseListOpenCycles) {
+    Desktop desktop;
+    // The other copy of the editor is another program: its ports are listed.
+    const std::vector<std::string> destinations{
+        "Midi Through:Port-0 14:0", "UM-ONE:UM-ONE MIDI 1 24:0", "Scarlett 18i20 USB:MIDI 1 28:0",
+        "Scarlett 18i20 USB:MIDI 2 28:1", "Quorvane In:in 128:0"};
+    const std::vector<std::string> sources{
+        "Midi Through:Port-0 14:0", "UM-ONE:UM-ONE MIDI 1 24:0", "Scarlett 18i20 USB:MIDI 1 28:0",
+        "Scarlett 18i20 USB:MIDI 2 28:1", "Quorvane Out:out 129:0"};
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const PortListing outputs = desktop.backend->listOutputPorts();
+        const PortListing inputs = desktop.backend->listInputPorts();
+        EXPECT_EQ(outputs.names, destinations);
+        EXPECT_EQ(outputs.count, destinations.size());
+        EXPECT_EQ(inputs.names, sources);
+        EXPECT_EQ(inputs.count, sources.size());
+
+        ASSERT_TRUE(desktop.open("UM-ONE:UM-ONE MIDI 1 24:0", "UM-ONE:UM-ONE MIDI 1 24:0"));
+        ASSERT_TRUE(desktop.backend->sendSysEx(kIdentityRequest));
+        EXPECT_EQ(desktop.model.deliveries().back(),
+                  (AlsaSequencerModel::Delivery{desktop.board, kIdentityRequest}));
+        desktop.received.clear();
+        desktop.model.emit(desktop.board, kNote);
+        EXPECT_EQ(desktop.received, std::vector<Bytes>{kNote});
+        desktop.close();
+
+        // The sequencer still lists the backend's ports, under their proper names: RtMidi
+        // keeps them until its objects go.
+        const auto listed = desktop.model.listedNames(false);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "Quorvane In:in 130:0"), 1)
+            << ::testing::PrintToString(listed);
+    }
+}
+
+struct RefusalCase {
+    const char* name;
+    void (*happen)(AlsaSequencerModel& model, AlsaSequencerModel::Address board);
+    bool accepted;
+};
+
+void PrintTo(const RefusalCase& refusalCase, std::ostream* out) {
+    *out << refusalCase.name;
+}
+
+class SendsOnAlsa : public ::testing::TestWithParam<RefusalCase> {};
+
+// RtMidi reports a refused event only as a warning and goes on sending to a subscription that
+// has gone with its device, without a word: a send counts only when the event can arrive. The
+// link turns a refusal into its failure result, which the live controls show.
+TEST_P(SendsOnAlsa, SucceedOnlyWhenTheSequencerTakesThemToThePort) {
+    Desktop desktop;
+    DeviceSettings settings;
+    MidiLink link(*desktop.backend, settings);
+    ASSERT_NE(link.EnumerateMidiPorts(), 0);
+    link.SelectedOutputPort = 1; // the board's interface
+    link.SelectedInputPort = 1;
+    ASSERT_EQ(link.OpenMidi(), 0);
+    GetParam().happen(desktop.model, desktop.board);
+
+    EXPECT_EQ(desktop.backend->sendSysEx(kIdentityRequest), GetParam().accepted);
+    EXPECT_EQ(link.SendControlChange(1, 64), GetParam().accepted ? 0 : 1);
+    const auto expected = GetParam().accepted ? std::size_t{2} : std::size_t{0};
+    EXPECT_EQ(desktop.model.deliveries().size(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendsOnAlsa,
+    ::testing::Values(RefusalCase{"Taken", [](AlsaSequencerModel&, AlsaSequencerModel::Address) {},
+                                  true},
+                      RefusalCase{"RefusedByTheSequencer",
+                                  [](AlsaSequencerModel& model, AlsaSequencerModel::Address) {
+                                      model.refuseEvents();
+                                  },
+                                  false},
+                      RefusalCase{"DeviceUnplugged",
+                                  [](AlsaSequencerModel& model, AlsaSequencerModel::Address board) {
+                                      model.removeClient(board.client);
+                                  },
+                                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RtMidiBackendOnAlsa, ShortenedNamesOpenTheirOwnPorts) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.open("Scarlett 18i20 USB:MIDI 2 28:1", "Scarlett 18i20 USB:MIDI 2 28:1"));
+
+    ASSERT_TRUE(desktop.backend->sendShortMessage(kNote));
+    EXPECT_EQ(desktop.model.deliveries(),
+              (std::vector<AlsaSequencerModel::Delivery>{{desktop.secondScarlettPort, kNote}}));
+    desktop.model.emit(desktop.secondScarlettPort, kIdentityRequest);
+    EXPECT_EQ(desktop.received, std::vector<Bytes>{kIdentityRequest});
+    desktop.close();
+}
+
+} // namespace
+} // namespace quorvane

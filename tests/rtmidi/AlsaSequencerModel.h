@@ -1,0 +1,94 @@
+#pragma once
+
+#include "MidiObjects.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvane::testing {
+
+// The ALSA sequencer as a program sees it through RtMidi 5.0's ALSA objects, in memory: clients
+// with numbered ports, subscriptions that carry events from one port to others, and the
+// program's RtMidi objects, each a client of its own. The objects follow RtMidi's MidiInAlsa and
+// MidiOutAlsa: a port is created at the first `openPort` and lives as long as its object, so
+// `closePort` only cancels the subscription; names read "client:port client#:port#"; every
+// failure of `sendMessage` is reported as a warning. Everything runs on the caller's thread:
+// an event reaches an input object's callback within the call that sent it.
+class AlsaSequencerModel {
+public:
+    struct Address {
+        int client = -1;
+        int port = -1;
+        bool operator==(const Address&) const = default;
+    };
+    using Bytes = std::vector<std::uint8_t>;
+    struct Delivery {
+        Address to;
+        Bytes message;
+        bool operator==(const Delivery&) const = default;
+    };
+
+    AlsaSequencerModel();
+    ~AlsaSequencerModel();
+    AlsaSequencerModel(const AlsaSequencerModel&) = delete;
+    AlsaSequencerModel& operator=(const AlsaSequencerModel&) = delete;
+
+    // A client such as a device's driver or another program, numbered `number` (devices have
+    // numbers below 128) or, when none is given, by the next free number from 128 on.
+    int addClient(const std::string& name, int number = -1);
+    // A port that others can read from (a source) and/or write to (a destination).
+    Address addPort(int client, const std::string& name, bool readable, bool writable);
+    // The client goes away with its ports and every subscription to or from them, as when a
+    // device is unplugged.
+    void removeClient(int client);
+    // From now on the sequencer refuses to take events from programs.
+    void refuseEvents() { refusingEvents_ = true; }
+
+    // A source port sends a message to its subscribers.
+    void emit(Address from, const Bytes& message);
+    // What reached ports that are not the RtMidi objects' own, in order.
+    const std::vector<Delivery>& deliveries() const { return deliveries_; }
+    // The names that RtMidi lists for sources or for destinations, own ports included.
+    std::vector<std::string> listedNames(bool sources) const;
+
+    // The RtMidi objects of a program, clients named `clientName`.
+    std::unique_ptr<rtmidi::MidiInObject> makeInput(const std::string& clientName);
+    std::unique_ptr<rtmidi::MidiOutObject> makeOutput(const std::string& clientName);
+
+private:
+    class Object;
+    class Input;
+    class Output;
+    struct Client {
+        int number;
+        std::string name;
+    };
+    struct Port {
+        Address address;
+        std::string name;
+        bool readable;
+        bool writable;
+        Input* receiver = nullptr; // the input object whose port this is
+    };
+    struct Subscription {
+        Address sender;
+        Address destination;
+    };
+
+    int newClient(const std::string& name);
+    void removePort(Address address);
+    std::vector<const Port*> listed(bool sources) const;
+    std::string nameOf(const Port& port) const;
+    Port* find(Address address);
+    void deliver(Address from, const Bytes& message);
+
+    std::vector<Client> clients_;
+    std::vector<Port> ports_;
+    std::vector<Subscription> subscriptions_;
+    std::vector<Delivery> deliveries_;
+    bool refusingEvents_ = false;
+};
+
+} // namespace quorvane::testing
