@@ -54,11 +54,8 @@ std::unique_ptr<JackWatcher> JackWatcher::Open(const std::string& clientName,
     std::unique_ptr<JackWatcher> watcher(new JackWatcher);
     watcher->client_ = client;
     watcher->onShutdown_ = std::move(onShutdown);
-    const jack_nframes_t rate = jack_get_sample_rate(client);
-    const jack_nframes_t frames = jack_get_buffer_size(client);
-    if (rate > 0) {
-        watcher->period_ = std::chrono::microseconds(1'000'000LL * frames / rate);
-    }
+    watcher->sampleRate_ = jack_get_sample_rate(client);
+    watcher->frames_.store(jack_get_buffer_size(client), std::memory_order_relaxed);
     if (jack_set_process_callback(client, &JackWatcher::Process, watcher.get()) != 0) {
         return nullptr;
     }
@@ -76,9 +73,19 @@ JackWatcher::~JackWatcher() {
     }
 }
 
-int JackWatcher::Process(std::uint32_t, void* self) {
-    static_cast<JackWatcher*>(self)->cycles_.fetch_add(1, std::memory_order_acq_rel);
+int JackWatcher::Process(std::uint32_t frames, void* self) {
+    auto* watcher = static_cast<JackWatcher*>(self);
+    watcher->frames_.store(frames, std::memory_order_relaxed);
+    watcher->cycles_.fetch_add(1, std::memory_order_acq_rel);
     return 0;
+}
+
+std::chrono::microseconds JackWatcher::period() const {
+    if (sampleRate_ == 0) {
+        return std::chrono::microseconds{0};
+    }
+    return std::chrono::microseconds(1'000'000LL * frames_.load(std::memory_order_relaxed) /
+                                     sampleRate_);
 }
 
 void JackWatcher::Shutdown(void* self) {
@@ -93,7 +100,7 @@ bool JackWatcher::waitForCycle(std::uint64_t target, std::chrono::milliseconds s
     // Sleeps a fraction of a period between looks: a cycle is never missed for long, and the
     // caller's thread does not spin.
     const auto step = std::clamp<std::chrono::microseconds>(
-        period_ / 4, std::chrono::microseconds{100}, std::chrono::microseconds{2000});
+        period() / 4, std::chrono::microseconds{100}, std::chrono::microseconds{2000});
     std::uint64_t seen = cycles();
     auto lastProgress = Clock::now();
     while (seen < target) {

@@ -31,8 +31,9 @@ public:
     bool alive() const { return alive_.load(std::memory_order_acquire); }
     // Process cycles completed since the watcher was activated.
     std::uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
-    // Duration of one process cycle (the server's period).
-    std::chrono::microseconds period() const { return period_; }
+    // Duration of the latest process cycle (the server's period, which PipeWire changes as its
+    // clients ask for other latencies).
+    std::chrono::microseconds period() const;
 
     // Waits until the cycle count has reached `target`. False when the server died first or
     // when no cycle completed for `stallLimit` (a frozen or overloaded server).
@@ -53,7 +54,8 @@ private:
     static void Shutdown(void* self);
 
     _jack_client* client_ = nullptr;
-    std::chrono::microseconds period_{0};
+    std::uint32_t sampleRate_ = 0;
+    std::atomic<std::uint32_t> frames_{0}; // of the latest cycle
     std::function<void()> onShutdown_;
     std::atomic<std::uint64_t> cycles_{0};
     std::atomic<bool> alive_{true};
