@@ -2,17 +2,20 @@
 
 #include "Messages.h"
 
+#include <istream>
 #include <ostream>
 
 namespace quorvane::cli {
 
-// Where the tool writes: results and success messages on `out`, errors, the traffic log and
-// the progress bar on `err`.
+// Where the tool writes: results and success messages on `out`, errors, the traffic log, the
+// progress bar and questions on `err`. Answers to questions are read from `in`.
 struct Console {
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal = false; // the progress bar redraws itself in place only on a terminal
     bool quiet = false;         // nothing but errors: no success messages, no progress bar
+    std::istream* in = nullptr;
+    bool inIsTerminal = false; // questions are asked only when a person can answer them
 };
 
 // Prints a message's text as one or more lines (its CR LF line breaks become plain ones):

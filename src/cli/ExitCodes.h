@@ -5,12 +5,13 @@ namespace quorvane::cli {
 // The tool's exit status, one per kind of failure, so that scripts can tell them apart.
 enum ExitCode : int {
     ExitOk = 0,
-    ExitInternal = 1, // an unexpected error inside the tool
-    ExitUsage = 2,    // a wrong command line or MIDI API, or DAC assignments that conflict
-    ExitPort = 3,     // no MIDI ports, no port or more than one port fits, or they do not open
-    ExitNoBoard = 4,  // the board did not answer the identity request
-    ExitBoard = 5,    // the board did not answer or acknowledge an exchange, or a send failed
-    ExitFile = 6,     // a file cannot be read or written, or is not of its format
+    ExitInternal = 1,  // an unexpected error inside the tool
+    ExitUsage = 2,     // a wrong command line or MIDI API, or DAC assignments that conflict
+    ExitPort = 3,      // no MIDI ports, no port or more than one port fits, or they do not open
+    ExitNoBoard = 4,   // the board did not answer the identity request
+    ExitBoard = 5,     // the board did not answer or acknowledge an exchange, or a send failed
+    ExitFile = 6,      // a file cannot be read or written, or is not of its format
+    ExitCancelled = 7, // the user did not confirm the firmware upload
 };
 
 // The table of exit statuses for the program's help.
@@ -23,6 +24,7 @@ inline constexpr const char* kExitCodeHelp =
     "  4  board not found: no answer to the identity request\n"
     "  5  the board did not answer or acknowledge (values not read or written, sequence,\n"
     "     firmware upload, service command), or a live message was refused\n"
-    "  6  a file cannot be read or written, or is not a valid file of its kind\n";
+    "  6  a file cannot be read or written, or is not a valid file of its kind\n"
+    "  7  the firmware upload was cancelled at its question: nothing was sent\n";
 
 } // namespace quorvane::cli

@@ -1,13 +1,16 @@
-// The subcommands of the firmware page: the upload to the bootloader and the two service
-// commands.
+// The subcommands of the firmware page: the check and the upload of an upgrade file, and the
+// two service commands.
 #include "Commands.h"
+#include "Confirmation.h"
 #include "ExitCodes.h"
 #include "FileMessages.h"
 #include "ProgressBar.h"
+#include "UploadSummary.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareMessages.h"
 #include "firmware/ServiceCommands.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,11 +18,46 @@ namespace quorvane::cli {
 
 namespace {
 
-int Upload(ToolContext& context, const std::string& file) {
-    FirmwareImage image;
+struct UploadRequest {
+    std::string file;
+    bool confirmed = false; // --yes: no question before the upload
+};
+
+// Reads the upgrade file as the upload takes it. ExitOk, or ExitFile once the reason has been
+// printed.
+int ReadUpgradeFile(Console& console, FirmwareImage& image, const std::string& file) {
     if (const auto failure = FirmwareFileFailure(ReadFirmwareFile(image, file))) {
-        context.console.err << ReadFailure(file, failure) << '\n';
+        console.err << ReadFailure(file, failure) << '\n';
         return ExitFile;
+    }
+    return ExitOk;
+}
+
+int Check(ToolContext& context, const std::string& file) {
+    FirmwareImage image;
+    if (const int status = ReadUpgradeFile(context.console, image, file); status != ExitOk) {
+        return status;
+    }
+    context.console.out << UploadSummary(file, image) << std::flush;
+    return ExitOk;
+}
+
+int Upload(ToolContext& context, const UploadRequest& request) {
+    FirmwareImage image;
+    if (const int status = ReadUpgradeFile(context.console, image, request.file);
+        status != ExitOk) {
+        return status;
+    }
+    // What is about to be sent, before any port opens: a wrong file can still be stopped.
+    if (!context.console.quiet) {
+        context.console.err << UploadSummary(request.file, image) << std::flush;
+    }
+    // A script has nobody to answer, so only a terminal is asked.
+    if (!request.confirmed && context.console.inIsTerminal &&
+        !Confirmed(context.console,
+                   "Upload " + CountOfMessages(UploadMessageCount(image)) + " to the board?")) {
+        context.console.err << "Upload cancelled: nothing was sent.\n";
+        return ExitCancelled;
     }
     // The bootloader answers nothing but firmware data, so the board is not asked who it is.
     BoardSession session(context.makeBackend, context.session, context.console);
@@ -57,15 +95,29 @@ int RunServiceCommand(ToolContext& context, ServiceCommand command) {
 } // namespace
 
 void AddFirmwareCommands(CLI::App& app, ToolContext& context) {
-    auto file = std::make_shared<std::string>();
     CLI::App* firmware = app.add_subcommand("firmware", "Upgrade the board's firmware");
     firmware->require_subcommand(1);
+
+    auto checked = std::make_shared<std::string>();
+    CLI::App* check = firmware->add_subcommand(
+        "check", "Read a firmware upgrade .syx file as `upload` does and show what it would "
+                 "send: the messages and their sizes, the bytes and the time on the wire at DIN "
+                 "MIDI speed. Opens no MIDI port");
+    check->add_option("FILE", *checked, "The firmware upgrade file")->required();
+    check->callback([&context, checked] {
+        context.action = [&context, checked] { return Check(context, *checked); };
+    });
+
+    auto request = std::make_shared<UploadRequest>();
     CLI::App* upload = firmware->add_subcommand(
         "upload", "Send a firmware upgrade .syx file to the board's bootloader, showing a "
-                  "progress bar. Start the bootloader first (see `bootloader`)");
-    upload->add_option("FILE", *file, "The firmware upgrade file")->required();
-    upload->callback(
-        [&context, file] { context.action = [&context, file] { return Upload(context, *file); }; });
+                  "progress bar. Start the bootloader first (see `bootloader`). Shows first what "
+                  "it will send (as `check`) and, when stdin is a terminal, asks before sending");
+    upload->add_option("FILE", request->file, "The firmware upgrade file")->required();
+    upload->add_flag("-y,--yes", request->confirmed, "Send without asking");
+    upload->callback([&context, request] {
+        context.action = [&context, request] { return Upload(context, *request); };
+    });
 
     app.add_subcommand("bootloader",
                        "Make the board start its bootloader (firmware 1.30 and later)")

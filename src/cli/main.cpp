@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    quorvane::cli::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1};
+    quorvane::cli::Console console{.out = std::cout,
+                                   .err = std::cerr,
+                                   .errIsTerminal = isatty(STDERR_FILENO) == 1,
+                                   .in = &std::cin,
+                                   .inIsTerminal = isatty(STDIN_FILENO) == 1};
     const quorvane::cli::BackendFactory makeBackend = [](quorvane::rtmidi::MidiApiChoice api) {
         return std::make_unique<quorvane::RtMidiBackend>("Quorvane CLI", api);
     };

@@ -26,7 +26,12 @@ protected:
     ToolRun Run(std::vector<std::string> args) {
         std::ostringstream out;
         std::ostringstream err;
+        std::istringstream in(terminalInput.value_or(""));
         Console console{out, err};
+        if (terminalInput) {
+            console.in = &in;
+            console.inIsTerminal = true;
+        }
         args.insert(args.begin(), "quorvane-cli");
         const BackendFactory makeBackend = [this](rtmidi::MidiApiChoice api) {
             requestedApi = api;
@@ -48,6 +53,7 @@ protected:
     LoopbackPorts ports;
     LoopbackRefusals refusals;
     std::optional<rtmidi::MidiApiChoice> requestedApi; // what the last service was opened for
+    std::optional<std::string> terminalInput; // what a person types at a terminal; unset: no one
     test::TempFolder folder;
 };
 

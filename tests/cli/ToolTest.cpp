@@ -73,6 +73,7 @@ TEST_F(ToolTest, HelpOfTheProgramAndOfEverySubcommand) {
                                                             {"dac", "put"},
                                                             {"sequence", "get"},
                                                             {"sequence", "put"},
+                                                            {"firmware", "check"},
                                                             {"firmware", "upload"},
                                                             {"bootloader"},
                                                             {"factory-reset"},
@@ -404,6 +405,32 @@ Bytes UpgradeFile(int count) {
     return file;
 }
 
+// One firmware data message of `length` bytes (at least 4), F0 to F7.
+Bytes FirmwareMessage(std::size_t length) {
+    Bytes message(length, 0x01);
+    message[0] = 0xF0;
+    message[1] = 0x7D;
+    message[2] = 0x21;
+    message.back() = 0xF7;
+    return message;
+}
+
+Bytes Joined(const std::vector<Bytes>& pieces) {
+    Bytes joined;
+    for (const Bytes& piece : pieces) {
+        joined.insert(joined.end(), piece.begin(), piece.end());
+    }
+    return joined;
+}
+
+std::vector<std::size_t> Sizes(const std::vector<Bytes>& messages) {
+    std::vector<std::size_t> sizes;
+    for (const Bytes& message : messages) {
+        sizes.push_back(message.size());
+    }
+    return sizes;
+}
+
 TEST_F(ToolTest, FirmwareUploadAfterStartingTheBootloader) {
     const std::string file = folder.Path("upgrade.syx");
     WriteBytes(file, UpgradeFile(3));
@@ -417,11 +444,16 @@ TEST_F(ToolTest, FirmwareUploadAfterStartingTheBootloader) {
     const ToolRun upload = Run({"firmware", "upload", file});
     EXPECT_EQ(upload.status, ExitOk) << upload.err;
     EXPECT_EQ(upload.out, "Success! \n");
+    // What will be sent, then the bar; no question, as stdin is no terminal.
+    const std::string summary =
+        file +
+        ": 3 messages, 21 bytes, 7 ms on the wire at DIN MIDI speed\n  3 messages of 7 bytes\n";
+    ASSERT_EQ(upload.err.rfind(summary, 0), 0U) << upload.err;
+    const std::string bar = upload.err.substr(summary.size());
     // One line, full, written once the upload is over: the stream is no terminal.
-    EXPECT_EQ(upload.err.rfind("[##############################]  3 messages sent", 0), 0U)
-        << upload.err;
-    EXPECT_EQ(std::count(upload.err.begin(), upload.err.end(), '\n'), 1) << upload.err;
-    EXPECT_EQ(upload.err.find('\r'), std::string::npos) << upload.err;
+    EXPECT_EQ(bar.rfind("[##############################]  3 messages sent", 0), 0U) << bar;
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), '\n'), 1) << bar;
+    EXPECT_EQ(bar.find('\r'), std::string::npos) << bar;
     board.waitIdle();
     Bytes uploaded;
     for (const Bytes& message : board.firmwareMessages()) {
@@ -430,18 +462,115 @@ TEST_F(ToolTest, FirmwareUploadAfterStartingTheBootloader) {
     EXPECT_EQ(uploaded, UpgradeFile(3));
 }
 
+// The check reports what the upload then sends: the same messages, the same summary.
+TEST_F(ToolTest, FirmwareCheckTellsWhatTheUploadSends) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::vector<std::size_t> sent;
+        std::string summary;
+    };
+    const std::vector<Case> cases{
+        {"one message",
+         FirmwareMessage(7),
+         {7},
+         "1 message, 7 bytes, 2 ms on the wire at DIN MIDI speed\n  1 message of 7 bytes\n"},
+        {"equal sizes grouped in order of first appearance",
+         Joined({FirmwareMessage(9), FirmwareMessage(7), FirmwareMessage(9), FirmwareMessage(5)}),
+         {9, 7, 9, 5},
+         "4 messages, 30 bytes, 10 ms on the wire at DIN MIDI speed\n"
+         "  2 messages of 9 bytes, 1 of 7 bytes, 1 of 5 bytes\n"},
+        {"what follows the last message is not sent",
+         Joined({FirmwareMessage(6), FirmwareMessage(6), {0xF7, 0x0D, 0x0A}}),
+         {6, 6},
+         "2 messages, 12 bytes, 4 ms on the wire at DIN MIDI speed\n  2 messages of 6 bytes\n"},
+    };
+    const std::string file = folder.Path("upgrade.syx");
+    for (const Case& c : cases) {
+        WriteBytes(file, c.file);
+        requestedApi.reset();
+        const ToolRun check = Run({"firmware", "check", file});
+        EXPECT_EQ(check.status, ExitOk) << c.name << ": " << check.err;
+        EXPECT_EQ(check.out, file + ": " + c.summary) << c.name;
+        EXPECT_FALSE(requestedApi.has_value()) << c.name << ": the check opened the MIDI service";
+
+        board.enterBootloader();
+        const ToolRun upload = Run({"firmware", "upload", file});
+        EXPECT_EQ(upload.status, ExitOk) << c.name << ": " << upload.err;
+        EXPECT_EQ(upload.err.rfind(check.out, 0), 0U) << c.name << ": " << upload.err;
+        board.waitIdle();
+        EXPECT_EQ(Sizes(board.firmwareMessages()), c.sent) << c.name;
+    }
+
+    // Seconds for a full-sized file; the summary is the result, so --quiet keeps it.
+    std::vector<Bytes> messages(20, FirmwareMessage(2048));
+    messages.push_back(FirmwareMessage(517));
+    WriteBytes(file, Joined(messages));
+    EXPECT_EQ(Run({"-q", "firmware", "check", file}).out,
+              file + ": 21 messages, 41477 bytes, 13.3 s on the wire at DIN MIDI speed\n"
+                     "  20 messages of 2048 bytes, 1 of 517 bytes\n");
+}
+
 TEST_F(ToolTest, FirmwareFilesTheReaderRejects) {
     const std::string wrong = folder.Path("wrong.syx");
     WriteBytes(wrong, {0xF0, 0x7D, 0x22, 0x00, 0xF7});
-    const ToolRun rejected = Run({"firmware", "upload", wrong});
-    EXPECT_EQ(rejected.status, ExitFile);
-    EXPECT_EQ(rejected.err, wrong + ": Wrong file type.\n");
-
-    const ToolRun missing = Run({"firmware", "upload", folder.Path("missing.syx")});
-    EXPECT_EQ(missing.status, ExitFile);
-    EXPECT_EQ(missing.err,
-              "Cannot read " + folder.Path("missing.syx") + ": there is no such file.\n");
+    const std::string unterminated = folder.Path("unterminated.syx");
+    WriteBytes(unterminated, {0xF0, 0x7D, 0x21, 0x00, 0xF7, 0xF0, 0x7D, 0x21, 0x01});
+    const std::string missing = folder.Path("missing.syx");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {wrong, wrong + ": Wrong file type."},
+        {unterminated, unterminated + ": Wrong file type."},
+        {missing, "Cannot read " + missing + ": there is no such file."},
+    };
+    for (const char* command : {"check", "upload"}) {
+        for (const auto& [file, error] : cases) {
+            const ToolRun rejected = Run({"firmware", command, file});
+            EXPECT_EQ(rejected.status, ExitFile) << command << ' ' << file;
+            EXPECT_EQ(rejected.err, error + "\n") << command;
+            EXPECT_EQ(rejected.out, "") << command << ' ' << file;
+        }
+    }
+    EXPECT_FALSE(requestedApi.has_value()) << "a refused file opened the MIDI service";
     EXPECT_TRUE(Received().empty());
+}
+
+// At a terminal the upload asks first; only y or yes sends, and --yes sends without asking.
+TEST_F(ToolTest, FirmwareUploadAsksAtATerminal) {
+    struct Case {
+        const char* typed;
+        bool yes;
+        bool sent;
+    };
+    const std::vector<Case> cases{
+        {"y\n", false, true},  {"yes\n", false, true}, {" YES \n", false, true},
+        {"n\n", false, false}, {"\n", false, false},   {"yess\n", false, false},
+        {"", false, false}, // the end of the input
+        {"n\n", true, true},
+    };
+    const std::string file = folder.Path("upgrade.syx");
+    WriteBytes(file, UpgradeFile(2));
+    const std::string question = "Upload 2 messages to the board? [y/N] ";
+    for (const Case& c : cases) {
+        board.enterBootloader();
+        requestedApi.reset();
+        terminalInput = c.typed;
+        std::vector<std::string> args{"firmware", "upload", file};
+        if (c.yes) {
+            args.push_back("--yes");
+        }
+        const ToolRun run = Run(args);
+        EXPECT_EQ(Contains(run.err, question), !c.yes) << c.typed << ": " << run.err;
+        board.waitIdle();
+        if (c.sent) {
+            EXPECT_EQ(run.status, ExitOk) << c.typed << ": " << run.err;
+            EXPECT_EQ(board.firmwareMessages().size(), 2U) << c.typed;
+        } else {
+            EXPECT_EQ(run.status, ExitCancelled) << c.typed;
+            EXPECT_TRUE(Contains(run.err, "Upload cancelled: nothing was sent.\n")) << run.err;
+            EXPECT_FALSE(requestedApi.has_value()) << c.typed << ": the MIDI service was opened";
+            EXPECT_TRUE(board.firmwareMessages().empty()) << c.typed;
+        }
+    }
 }
 
 TEST_F(ToolTest, FactoryResetRestoresTheBoardsDefaults) {

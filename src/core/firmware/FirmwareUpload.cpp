@@ -28,14 +28,13 @@ private:
     UploadProgress& progress_;
 };
 
-// Up to and including the block's first F7; the whole block when it has none.
-std::size_t MessageLength(const FirmwareBlock& block) {
+} // namespace
+
+std::size_t UploadMessageLength(const FirmwareBlock& block) {
     const auto end = std::find(block.bytes.begin(), block.bytes.end(), kEndOfExclusive);
     return end == block.bytes.end() ? kFirmwareBlockSize
                                     : static_cast<std::size_t>(end - block.bytes.begin()) + 1;
 }
-
-} // namespace
 
 int UploadMessageCount(const FirmwareImage& image) {
     const auto firstNoMessage =
@@ -54,7 +53,7 @@ int UploadFirmware(const FirmwareImage& image, MidiLink& link, UploadProgress& p
     for (std::size_t i = 0; i < messages; ++i) {
         const FirmwareBlock& block = image.blocks[i];
         const bool hasNext = i + 1 < image.blocks.size();
-        if (link.SysExTransaction(std::span(block.bytes).first(MessageLength(block))) != 0) {
+        if (link.SysExTransaction(std::span(block.bytes).first(UploadMessageLength(block))) != 0) {
             return UploadExchangeFailed;
         }
         progress.Step();

@@ -31,6 +31,10 @@ enum UploadResult : int {
 // that is no message (does not begin with F0).
 int UploadMessageCount(const FirmwareImage& image);
 
+// How many bytes an upload sends of a block: up to and including its first F7; the whole block
+// when it has none.
+std::size_t UploadMessageLength(const FirmwareBlock& block);
+
 // Sends the image to the board's bootloader, message by message, until the first block that
 // is no message. Every reply but the one to the chain's last block must carry the bootloader's
 // acknowledgement. The image must stay as it is until this returns.
