@@ -153,7 +153,9 @@ std::vector<std::string> ShortPortNames(const std::vector<std::string>& names, s
     for (const std::string& name : names) {
         std::string candidate = ShortPortName(name, limit);
         for (int count = 2; taken.contains(candidate); ++count) {
-            const std::string mark = "~" + std::to_string(count);
+            // Appended, not "~" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on that form.
+            std::string mark = "~";
+            mark += std::to_string(count);
             candidate = ShortPortName(name, limit - mark.size()) + mark;
         }
         taken.insert(candidate);
