@@ -1,5 +1,5 @@
 # Installation and the Debian package: the editor with its manuals, icon and desktop entry, the
-# command-line tool (installed by src/cli) and the board simulator.
+# command-line tool (installed by src/cli), the board simulator, and their manual pages.
 include(GNUInstallDirs)
 
 install(TARGETS quorvane-board-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -45,19 +45,34 @@ Keywords=MIDI;SysEx;Halvorn;synthesizer;
     install(FILES ${desktop_entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endif()
 
-set(QUORVANE_PACKAGE_MAINTAINER "Quorvane developers <quorvane@localhost>"
-    CACHE STRING "Maintainer named in the Debian package")
+# The project's address, not a person's: it stays valid as maintainers come and go.
+set(QUORVANE_PACKAGE_MAINTAINER "Quorvane editor developers <maintainers@quorvane.org>")
+set(QUORVANE_PACKAGE_NAME quorvane)
+# The Debian revision marks the packaging of one release; the changelog names the whole version.
+set(QUORVANE_PACKAGE_RELEASE 1)
+set(QUORVANE_PACKAGE_VERSION ${PROJECT_VERSION}-${QUORVANE_PACKAGE_RELEASE})
+include(${CMAKE_CURRENT_LIST_DIR}/InstalledDocs.cmake)
+
+# Debian's checker expects the first changelog entry of a package to close the bug that asked
+# for it in Debian's archive; this package is distributed by the project itself, with no such bug.
+set(lintian_overrides ${CMAKE_CURRENT_BINARY_DIR}/packaging/lintian-overrides)
+file(WRITE ${lintian_overrides} "${QUORVANE_PACKAGE_NAME}: initial-upload-closes-no-bugs\n")
+install(FILES ${lintian_overrides} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME ${QUORVANE_PACKAGE_NAME})
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quorvane)
+set(CPACK_PACKAGE_NAME ${QUORVANE_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "Quorvane")
 set(CPACK_PACKAGE_CONTACT "${QUORVANE_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${QUORVANE_PACKAGE_RELEASE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Editor and command-line tool for the Quorvane board of the Halvorn synthesizer")
+# Written line by line: each line of the extended description stays within 80 characters.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Reads and writes the board's settings and DAC assignments, backs up and restores its two "
-    "sequences and upgrades its firmware over MIDI, from a desktop editor or from a shell "
-    "(quorvane-cli). Includes a simulated board on virtual MIDI ports.")
+    "Reads and writes the board's settings and DAC assignments, backs up and\n"
+    "restores its two sequences and upgrades its firmware over MIDI, from a\n"
+    "desktop editor or from a shell (quorvane-cli). Includes a simulated board\n"
+    "on virtual MIDI ports.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a release build of its own (build/package, no tests), unpacks
-# it into a scratch folder and checks what it installs: the layout, the computed dependencies,
-# the programs' --help, and one exchange between the installed quorvane-cli and the installed
+# Builds the Debian package in a release build of its own (build/package, no tests, or the
+# folder QUORVANE_PACKAGE_BUILD names), has lintian check it, unpacks it into a scratch folder
+# and checks what it installs: the layout, the manual pages, the computed dependencies, the
+# programs' --help, and one exchange between the installed quorvane-cli and the installed
 # quorvane-board-sim on a private JACK server. Everything it starts is stopped again.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$repo/build/package"
+build="${QUORVANE_PACKAGE_BUILD:-$repo/build/package}"
 
 log() { printf 'check-package: %s\n' "$*" >&2; }
 fail() {
@@ -42,6 +43,17 @@ debs=("$build"/quorvane_*.deb)
 deb="${debs[0]}"
 log "package $(basename "$deb")"
 
+# Debian's own checker: any error or warning fails. --allow-root keeps its notice about running
+# as root, which is no finding about the package, out of the output.
+command -v lintian >/dev/null 2>&1 || fail "lintian is not installed (scripts/install-deps.sh)"
+lintian_status=0
+findings="$(lintian --allow-root --fail-on error,warning "$deb" 2>&1)" || lintian_status=$?
+if [[ -n "$findings" ]]; then
+    printf '%s\n' "$findings" >&2
+fi
+((lintian_status == 0)) || fail "lintian found errors or warnings (exit status $lintian_status)"
+log "lintian: no errors or warnings"
+
 depends="$(dpkg-deb -f "$deb" Depends)"
 log "Depends: $depends"
 for library in librtmidi libjack libqt6widgets6 qt6-qpa-plugins; do
@@ -55,7 +67,10 @@ for file in usr/bin/quorvane-cli usr/bin/quorvane-board-sim usr/bin/quorvane-edi
     usr/lib/quorvane/quorvane-editor usr/lib/quorvane/HalvornQuorvane_User.pdf \
     usr/lib/quorvane/HalvornQuorvane_Install.pdf usr/lib/quorvane/HalvornQuorvane_CVInstall.pdf \
     usr/share/applications/quorvane-editor.desktop \
-    usr/share/icons/hicolor/scalable/apps/quorvane-editor.svg; do
+    usr/share/icons/hicolor/scalable/apps/quorvane-editor.svg \
+    usr/share/doc/quorvane/copyright usr/share/doc/quorvane/changelog.Debian.gz \
+    usr/share/man/man1/quorvane-editor.1.gz usr/share/man/man1/quorvane-cli.1.gz \
+    usr/share/man/man1/quorvane-board-sim.1.gz; do
     [[ -e "$root/$file" ]] || fail "the package lacks /$file"
 done
 stray="$(find "$root/usr/bin" -mindepth 1 ! -name 'quorvane-*')"

@@ -15,8 +15,8 @@ PACKAGES=(
     libcli11-dev
     # Editor user interface
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-    # Debian package: dpkg-shlibdeps computes its dependencies
-    dpkg-dev
+    # Debian package: dpkg-shlibdeps computes its dependencies, lintian checks the result
+    dpkg-dev lintian
     # Tests, fuzzing, benchmarks
     libgtest-dev libgmock-dev googletest clang-14 libclang-rt-14-dev libbenchmark-dev
     # Real windows, screenshots and document checks
