@@ -25,5 +25,6 @@ void AddSequenceCommands(CLI::App& app, ToolContext& context); // sequence get|p
 void AddFirmwareCommands(CLI::App& app, ToolContext& context); // firmware upload, bootloader,
                                                                // factory-reset
 void AddLiveCommands(CLI::App& app, ToolContext& context);     // cc, bend, note
+void AddBackupCommands(CLI::App& app, ToolContext& context);   // backup, restore
 
 } // namespace quorvane::cli

@@ -1,8 +1,7 @@
 // The subcommands about the ports and the board's identity.
 #include "Commands.h"
 #include "ExitCodes.h"
-
-#include <cstdio>
+#include "VersionText.h"
 
 namespace quorvane::cli {
 
@@ -14,13 +13,6 @@ int ListPorts(ToolContext& context) {
     const PortTable& table = session.link().MidiPortTable;
     PrintPorts(context.console.out, table);
     return HasPorts(table) ? ExitOk : ExitPort;
-}
-
-// The firmware version as its identity characters tell it, e.g. 0x141 as "1.41".
-std::string VersionText(std::uint16_t version) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X.%02X", version >> 8, version & 0xFF);
-    return text;
 }
 
 int Identify(ToolContext& context) {

@@ -49,6 +49,7 @@ int RunTool(const std::vector<std::string>& args, const BackendFactory& makeBack
     AddSequenceCommands(app, context);
     AddFirmwareCommands(app, context);
     AddLiveCommands(app, context);
+    AddBackupCommands(app, context);
 
     std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
     try {

@@ -1,0 +1,315 @@
+// The subcommands that back up everything the board holds into a folder and restore it from
+// one: the main settings, the DAC routing with the pitch-bend range, and both sequences.
+#include "BackupFiles.h"
+#include "Commands.h"
+#include "ExitCodes.h"
+#include "StagedFolder.h"
+#include "VersionText.h"
+#include "sequences/SequenceMessages.h"
+#include "sequences/SequenceTransfer.h"
+#include "settings/SettingsTransfer.h"
+#include "settings/TransferMessages.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <functional>
+
+namespace quorvane::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BackupOptions {
+    std::string folder;
+    bool force = false;
+    bool dryRun = false;
+};
+
+constexpr std::array<SlotNumber, 2> kSlots{SlotNumber::One, SlotNumber::Two};
+
+// The settings-file keys of the main settings, for showing what a restore would write.
+constexpr std::array<std::pair<const char*, std::uint8_t DeviceSettings::*>, 10> kMainKeys{{
+    {"ClockStartMode", &DeviceSettings::ClockStartMode},
+    {"ArpEndNotes", &DeviceSettings::ArpEndNotes},
+    {"ArpGateTime", &DeviceSettings::ArpGateTime},
+    {"ArpDownMode", &DeviceSettings::ArpDownMode},
+    {"SequenceTie", &DeviceSettings::SequenceTie},
+    {"SequenceStopMode", &DeviceSettings::SequenceStopMode},
+    {"MidiChannel", &DeviceSettings::MidiChannel},
+    {"MidiClockRate", &DeviceSettings::MidiClockRate},
+    {"MidiDelay", &DeviceSettings::MidiDelay},
+    {"MidiNotePrioity", &DeviceSettings::NotePriority},
+}};
+
+// "dir/" names the folder "dir".
+fs::path FolderPath(const std::string& folder) {
+    fs::path path(folder);
+    return path.has_filename() ? path : path.parent_path();
+}
+
+std::string FirmwareOf(MidiLink& link) {
+    return link.DeviceIdentity().empty() ? "unknown" : VersionText(link.FirmwareVersion());
+}
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+DacAssignments Routing(const DeviceSettings& settings, std::uint8_t range) {
+    // A value the board should not hold is kept as OFF, as the CV/DAC page shows it and its
+    // next write sends it.
+    const auto dac = [](std::uint8_t value) {
+        return value <= kDacNumberMax ? value : std::uint8_t{DacOff};
+    };
+    return {dac(settings.PitchbendDac), dac(settings.ModWheelDac), dac(settings.VelocityDac),
+            dac(settings.Manual1Dac),   dac(settings.Manual2Dac),  range};
+}
+
+// Reads everything the backup keeps. ExitOk, or the failure's status once it has been printed.
+int ReadBoard(MidiLink& link, Console& console, BoardBackup& backup) {
+    backup.identity = link.DeviceIdentity();
+    backup.firmware = FirmwareOf(link);
+    if (const int accumulator = ReadMainSettings(link, backup.settings); accumulator != 0) {
+        PrintFailure(console, ReadOutcome(accumulator));
+        return ExitBoard;
+    }
+    DeviceSettings routing;
+    std::uint8_t range = kPitchbendRangeDefault;
+    if (const int accumulator = ReadDacAssignments(link, routing, range); accumulator != 0) {
+        PrintFailure(console, ReadOutcome(accumulator));
+        return ExitBoard;
+    }
+    backup.dac = Routing(routing, range);
+    for (const SlotNumber slot : kSlots) {
+        if (GetSequence(backup.sequences, slot, link) != 0) {
+            PrintFailure(console, SequenceReadOutcome(slot, false));
+            return ExitBoard;
+        }
+    }
+    return ExitOk;
+}
+
+int Backup(ToolContext& context, const BackupOptions& options) {
+    Console& console = context.console;
+    const fs::path target = FolderPath(options.folder);
+    switch (InspectFolderTarget(target)) {
+    case FolderTarget::NotAFolder:
+        console.err << options.folder << " exists and is not a folder.\n";
+        return ExitFile;
+    case FolderTarget::NotEmpty:
+        if (!options.force) {
+            console.err << options.folder
+                        << " is not empty; give --force to replace it with the backup.\n";
+            return ExitFile;
+        }
+        break;
+    default:
+        break;
+    }
+    // Created before the board is reached, so that a place where nothing can be written costs
+    // no exchange; removed again unless the backup is complete.
+    const std::unique_ptr<StagedFolder> staged = StagedFolder::Create(target);
+    if (!staged) {
+        console.err << "Unable to create a folder beside " << options.folder << ".\n";
+        return ExitFile;
+    }
+    BoardSession session(context.makeBackend, context.session, console);
+    if (const int status = session.Open(true); status != ExitOk) {
+        return status;
+    }
+    BoardBackup backup;
+    if (const int status = ReadBoard(session.link(), console, backup); status != ExitOk) {
+        return status;
+    }
+    const Manifest about{backup.identity,
+                         backup.firmware,
+                         UtcNow(),
+                         std::string("quorvane-cli ") + QUORVANE_VERSION,
+                         {}};
+    if (const auto failure = WriteBackupFiles(staged->Path(), backup, about)) {
+        console.err << *failure << '\n';
+        return ExitFile;
+    }
+    if (!staged->Commit()) {
+        console.err << "Unable to put the backup in place as " << options.folder << ".\n";
+        return ExitFile;
+    }
+    PrintSuccess(console, {"Backup of [" + backup.identity + "], firmware " + backup.firmware +
+                               ", saved to " + options.folder + ".",
+                           "Done!"});
+    return ExitOk;
+}
+
+void PrintPlan(std::ostream& out, const BoardBackup& backup, const std::string& folder) {
+    out << "Dry run: nothing is sent. Restoring " << folder << " (backup of [" << backup.identity
+        << "], firmware " << backup.firmware << ") would write:\n  main settings  ";
+    for (const auto& [key, field] : kMainKeys) {
+        out << key << '=' << static_cast<int>(backup.settings.*field)
+            << (field == &DeviceSettings::NotePriority ? "\n" : " ");
+    }
+    out << "                 (MidiNotePrioity only to firmware 1.40 and later)\n"
+        << "  DAC routing    PitchbendDac=" << static_cast<int>(backup.dac.PitchbendDac)
+        << " ModWheelDac=" << static_cast<int>(backup.dac.ModWheelDac)
+        << " VelocityDac=" << static_cast<int>(backup.dac.VelocityDac)
+        << " Manual1Dac=" << static_cast<int>(backup.dac.Manual1Dac)
+        << " Manual2Dac=" << static_cast<int>(backup.dac.Manual2Dac)
+        << " PitchbendRange=" << static_cast<int>(backup.dac.PitchbendRange) << '\n';
+    for (const SlotNumber slot : kSlots) {
+        out << "  sequence " << static_cast<int>(slot) << "     " << backup.sequences[slot].length
+            << " bytes from " << SequenceFileName(slot) << '\n';
+    }
+}
+
+// One part of a restore: how to write it and how to tell that the board holds it afterwards.
+struct RestorePart {
+    std::string name;
+    std::function<bool()> write;
+    std::function<bool()> readsBack;
+};
+
+// The board keeps a sequence with its own dump command in byte 3; the rest must be the same.
+bool SameSequence(const SequenceSlot& board, const SequenceSlot& sent) {
+    if (board.length != sent.length) {
+        return false;
+    }
+    const std::size_t length = static_cast<std::size_t>(sent.length);
+    return std::equal(board.data.begin(), board.data.begin() + 3, sent.data.begin()) &&
+           std::equal(board.data.begin() + 4, board.data.begin() + length, sent.data.begin() + 4);
+}
+
+std::vector<RestorePart> RestoreParts(MidiLink& link, DeviceSettings& settings,
+                                      const BoardBackup& backup) {
+    std::vector<RestorePart> parts;
+    parts.push_back({"the main settings",
+                     [&link, &backup] { return WriteMainSettings(link, backup.settings) == 0; },
+                     [&link, &backup] {
+                         DeviceSettings board = backup.settings;
+                         return ReadMainSettings(link, board) == 0 && board == backup.settings;
+                     }});
+    parts.push_back({"the DAC routing",
+                     [&link, &settings, &backup] {
+                         return WriteDacAssignments(link, settings, backup.dac) == 0;
+                     },
+                     [&link, &backup] {
+                         DeviceSettings board;
+                         std::uint8_t range = 0;
+                         return ReadDacAssignments(link, board, range) == 0 &&
+                                Routing(board, range) == backup.dac;
+                     }});
+    for (const SlotNumber slot : kSlots) {
+        parts.push_back(
+            {"sequence " + std::to_string(static_cast<int>(slot)),
+             [&link, &backup, slot] { return SetSequence(backup.sequences, slot, link) == 0; },
+             [&link, &backup, slot] {
+                 SequenceSlots board;
+                 return GetSequence(board, slot, link) == 0 &&
+                        SameSequence(board[slot], backup.sequences[slot]);
+             }});
+    }
+    return parts;
+}
+
+std::string Listed(const std::vector<RestorePart>& parts, std::size_t from, std::size_t to) {
+    std::string list;
+    for (std::size_t i = from; i < to; ++i) {
+        list += (i == from ? "" : ", ") + parts[i].name;
+    }
+    return list.empty() ? "nothing" : list;
+}
+
+int Restore(ToolContext& context, const BackupOptions& options) {
+    Console& console = context.console;
+    const LoadedBackup loaded = LoadBackupFiles(FolderPath(options.folder));
+    if (!loaded.backup) {
+        console.err << loaded.error << '\n';
+        return ExitFile;
+    }
+    const BoardBackup& backup = *loaded.backup;
+    // The editor never writes two sources to one DAC.
+    if (const auto conflict = FindDacConflict(backup.dac)) {
+        PrintFailure(console, *conflict);
+        return ExitUsage;
+    }
+    if (options.dryRun) {
+        PrintPlan(console.out, backup, options.folder);
+        return ExitOk;
+    }
+    BoardSession session(context.makeBackend, context.session, console);
+    session.settings() = backup.settings;
+    if (const int status = session.Open(true); status != ExitOk) {
+        return status;
+    }
+    MidiLink& link = session.link();
+    if (const std::string firmware = FirmwareOf(link); firmware != backup.firmware) {
+        console.err << "Warning: the board runs firmware " << firmware
+                    << "; the backup was made from firmware " << backup.firmware << ".\n";
+    }
+    if (link.FirmwareVersion() < kNotePriorityFirmware) {
+        console.err << "Warning: the note priority is not written: the board's firmware keeps it "
+                       "from 1.40 on.\n";
+    }
+    const std::vector<RestorePart> parts = RestoreParts(link, session.settings(), backup);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!parts[i].write()) {
+            console.err << "Restore failed: " << parts[i].name
+                        << " not written. Written: " << Listed(parts, 0, i)
+                        << ". Not written: " << Listed(parts, i, parts.size()) << ".\n";
+            return ExitBoard;
+        }
+    }
+    bool verified = true;
+    for (const RestorePart& part : parts) {
+        if (!part.readsBack()) {
+            console.err << "Verification failed: " << part.name
+                        << " did not read back as the backup holds it.\n";
+            verified = false;
+        }
+    }
+    if (!verified) {
+        return ExitBoard;
+    }
+    PrintSuccess(console, {"Restored " + Listed(parts, 0, parts.size()) + " from " +
+                               options.folder + "; all read back as the backup holds them.",
+                           "Done!"});
+    return ExitOk;
+}
+
+} // namespace
+
+void AddBackupCommands(CLI::App& app, ToolContext& context) {
+    auto options = std::make_shared<BackupOptions>();
+    CLI::App* backup = app.add_subcommand(
+        "backup", "Read the board's identity, main settings, DAC routing with the pitch-bend "
+                  "range and both sequences, and save them into folder DIR: settings.ini (the "
+                  "DAC routing in its DAC_ASSIGNMENTS section), sequence1.syx, sequence2.syx "
+                  "and the manifest backup.json with a SHA-256 of each file. Nothing is written "
+                  "unless every read succeeds");
+    backup->add_option("DIR", options->folder, "The folder to create (missing or empty)")
+        ->required();
+    backup->add_flag("--force", options->force, "Replace DIR even if it holds files");
+    backup->callback([&context, options] {
+        context.action = [&context, options] { return Backup(context, *options); };
+    });
+
+    CLI::App* restore = app.add_subcommand(
+        "restore", "Check the backup in folder DIR against its manifest (a missing or changed "
+                   "file is refused), then write the main settings, the DAC routing and both "
+                   "sequences to the board and read them back. Warns when the board's firmware "
+                   "differs from the backup's; the note priority is written from firmware 1.40 "
+                   "on");
+    restore->add_option("DIR", options->folder, "The backup folder")->required();
+    restore->add_flag("--dry-run", options->dryRun,
+                      "Check the backup and show what would be written; send nothing");
+    restore->callback([&context, options] {
+        context.action = [&context, options] { return Restore(context, *options); };
+    });
+}
+
+} // namespace quorvane::cli

@@ -1,0 +1,244 @@
+// backup and restore in-process on the simulated board: the round trip, the refusals before
+// anything is sent, and what failures part-way leave behind.
+#include "ExitCodes.h"
+#include "Sha256.h"
+#include "ToolFixture.h"
+
+#include <filesystem>
+
+namespace quorvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::ReadBytes;
+using test::ReadText;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The loopback service with a board that falls silent from its `answered`+1st SysEx message on,
+// as a board that is switched off or unplugged in the middle of a run.
+class FallsSilent final : public MidiBackend {
+public:
+    FallsSilent(sim::BoardSimulator& board, std::size_t answered)
+        : board_(board), inner_(board), answered_(answered) {}
+
+    PortListing listOutputPorts() override { return inner_.listOutputPorts(); }
+    PortListing listInputPorts() override { return inner_.listInputPorts(); }
+    bool openOutput(std::size_t port) override { return inner_.openOutput(port); }
+    bool openInput(std::size_t port, InputHandler handler) override {
+        return inner_.openInput(port, std::move(handler));
+    }
+    void closeOutput() override { inner_.closeOutput(); }
+    bool closeInput() override { return inner_.closeInput(); }
+    bool sendSysEx(std::span<const std::uint8_t> message) override {
+        if (sent_++ == answered_) {
+            board_.setFaults({.silent = true});
+        }
+        return inner_.sendSysEx(message);
+    }
+    bool isSending() override { return inner_.isSending(); }
+    bool sendShortMessage(std::span<const std::uint8_t> message) override {
+        return inner_.sendShortMessage(message);
+    }
+    bool isOutputQueued() override { return inner_.isOutputQueued(); }
+
+private:
+    sim::BoardSimulator& board_;
+    LoopbackBackend inner_;
+    std::size_t answered_;
+    std::size_t sent_ = 0;
+};
+
+const Bytes kSequence1{0xF0, 0x7D, 0x23, 0x23, 0x01, 0x02, 0x03, 0xF7};
+const Bytes kSequence2{0xF0, 0x7D, 0x23, 0x25, 0x40, 0x50, 0x60, 0x70, 0xF7};
+
+class BackupTest : public ToolTest {
+protected:
+    void SetUp() override {
+        board.setParameter(6, 9);  // channel 10
+        board.setParameter(8, 99); // delay
+        board.setParameter(17, 2); // lowest note
+        board.setParameter(12, 4); // pitch bend on DAC4
+        board.setParameter(13, 0); // mod wheel off
+        board.setParameter(11, 5); // range
+        board.setSequence(1, kSequence1);
+        board.setSequence(2, kSequence2);
+    }
+
+    // Runs the tool on a board that stops answering after `answered` SysEx messages.
+    ToolRun RunFallingSilent(std::vector<std::string> args, std::size_t answered) {
+        std::ostringstream out;
+        std::ostringstream err;
+        Console console{out, err};
+        args.insert(args.begin(), "quorvane-cli");
+        const BackendFactory makeBackend = [this, answered](rtmidi::MidiApiChoice) {
+            return std::make_unique<FallsSilent>(board, answered);
+        };
+        const int status = RunTool(args, makeBackend, console);
+        board.waitIdle();
+        board.setFaults({});
+        return {status, out.str(), err.str()};
+    }
+
+    // What `settings get` and `dac get` show of the board.
+    std::string BoardState() { return Run({"settings", "get"}).out + Run({"dac", "get"}).out; }
+
+    // Makes a backup into `name` in the test's folder and returns its path.
+    std::string MakeBackup(const std::string& name = "backup") {
+        const std::string dir = folder.Path(name);
+        const ToolRun run = Run({"backup", dir});
+        EXPECT_EQ(run.status, ExitOk) << run.err;
+        return dir;
+    }
+};
+
+TEST_F(BackupTest, BackupChangeTheBoardRestoreReadsBackTheSame) {
+    const std::string before = BoardState();
+    const std::string dir = MakeBackup();
+
+    const std::string settings = ReadText(dir + "/settings.ini");
+    EXPECT_TRUE(Contains(settings, "[MAIN_SETTINGS]\r\nClockStartMode=0\r\n")) << settings;
+    EXPECT_TRUE(Contains(settings, "MidiChannel=10\r\nMidiClockRate=0\r\nMidiDelay=99\r\n"
+                                   "MidiNotePrioity=2\r\n[DAC_ASSIGNMENTS]\r\nPitchbendDac=4\r\n"
+                                   "ModWheelDac=0\r\nVelocityDac=0\r\nManual1Dac=3\r\n"
+                                   "Manual2Dac=0\r\nPitchbendRange=5\r\n"))
+        << settings;
+    // Sequence files as the editor saves them: the write command in byte 3.
+    EXPECT_EQ(ReadBytes(dir + "/sequence1.syx"), (Bytes{0xF0, 0x7D, 0x23, 0x24, 1, 2, 3, 0xF7}));
+    EXPECT_EQ(ReadBytes(dir + "/sequence2.syx"),
+              (Bytes{0xF0, 0x7D, 0x23, 0x26, 0x40, 0x50, 0x60, 0x70, 0xF7}));
+    const std::string manifest = ReadText(dir + "/backup.json");
+    for (const std::string& member :
+         {std::string("\"identity\": \"QUORVANE FW 1.41\""), std::string("\"firmware\": \"1.41\""),
+          "\"settings.ini\": \"" + Sha256Hex(settings) + "\"",
+          "\"sequence2.syx\": \"" + Sha256Hex(ReadText(dir + "/sequence2.syx")) + "\""}) {
+        EXPECT_TRUE(Contains(manifest, member)) << member << '\n' << manifest;
+    }
+    EXPECT_TRUE(Contains(manifest, "\"tool\": \"quorvane-cli ")) << manifest;
+
+    for (std::size_t parameter = 2; parameter <= 17; ++parameter) {
+        board.setParameter(parameter, 1);
+    }
+    board.setSequence(1, {0xF0, 0x7D, 0x23, 0x23, 0x77, 0xF7});
+    board.setSequence(2, {0xF0, 0x7D, 0x23, 0x25, 0xF7});
+    ASSERT_NE(BoardState(), before);
+
+    const ToolRun restore = Run({"restore", dir});
+    EXPECT_EQ(restore.status, ExitOk) << restore.err;
+    EXPECT_EQ(restore.err, "");
+    EXPECT_TRUE(Contains(restore.out, "Restored the main settings, the DAC routing, sequence 1, "
+                                      "sequence 2 from " +
+                                          dir))
+        << restore.out;
+    EXPECT_EQ(BoardState(), before);
+    EXPECT_EQ(board.sequence(1), kSequence1);
+    EXPECT_EQ(board.sequence(2), kSequence2);
+}
+
+TEST_F(BackupTest, ABoardFallingSilentPartWayLeavesNoFolder) {
+    // Identity 1, main settings 10, DAC routing 6, sequences 2.
+    const std::vector<std::pair<std::size_t, std::string>> cases{
+        {1, "One or more values not read.\n"},
+        {11, "One or more values not read.\n"},
+        {18, "Failure reading Sequence 2.\n"},
+    };
+    for (const auto& [answered, error] : cases) {
+        const ToolRun run = RunFallingSilent({"-q", "backup", folder.Path("backup")}, answered);
+        EXPECT_EQ(run.status, ExitBoard) << answered;
+        EXPECT_EQ(run.err, error) << answered;
+        EXPECT_TRUE(fs::is_empty(folder.Root())) << "left behind after " << answered;
+    }
+}
+
+TEST_F(BackupTest, RestoreFailingPartWaySaysWhatWasWritten) {
+    const std::string dir = MakeBackup();
+    const ToolRun run = RunFallingSilent({"-q", "restore", dir}, 1 + 10 + 6);
+    EXPECT_EQ(run.status, ExitBoard);
+    EXPECT_EQ(run.err, "Restore failed: sequence 1 not written. Written: the main settings, the "
+                       "DAC routing. Not written: sequence 1, sequence 2.\n");
+}
+
+TEST_F(BackupTest, RestoreRefusesAMissingOrChangedFileBeforeSendingAnything) {
+    const std::string original = MakeBackup();
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> cases{
+        {"settings.ini",
+         [](const std::string& dir) { test::WriteText(dir + "/settings.ini", "[MAIN_SETTINGS]"); }},
+        {"sequence2.syx", [](const std::string& dir) { fs::remove(dir + "/sequence2.syx"); }},
+        {"sequence1.syx",
+         [](const std::string& dir) {
+             Bytes bytes = ReadBytes(dir + "/sequence1.syx");
+             bytes[4] ^= 0x01;
+             test::WriteBytes(dir + "/sequence1.syx", bytes);
+         }},
+        {"backup.json", [](const std::string& dir) { fs::remove(dir + "/backup.json"); }},
+    };
+    board.clearReceived();
+    for (const auto& [file, tamper] : cases) {
+        const std::string dir = folder.Path("copy-" + file);
+        fs::copy(original, dir);
+        tamper(dir);
+        const ToolRun run = Run({"restore", dir});
+        EXPECT_EQ(run.status, ExitFile) << file;
+        EXPECT_TRUE(Contains(run.err, dir + "/" + file)) << run.err;
+    }
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(BackupTest, AFolderWithFilesIsReplacedOnlyWithForce) {
+    const std::string dir = folder.Path("full");
+    fs::create_directory(dir);
+    test::WriteText(dir + "/mine.txt", "keep");
+    const ToolRun refused = Run({"backup", dir});
+    EXPECT_EQ(refused.status, ExitFile);
+    EXPECT_EQ(refused.err, dir + " is not empty; give --force to replace it with the backup.\n");
+    EXPECT_TRUE(Received().empty());
+    EXPECT_EQ(ReadText(dir + "/mine.txt"), "keep");
+
+    const std::string file = folder.Path("file");
+    test::WriteText(file, "");
+    EXPECT_EQ(Run({"backup", "--force", file}).status, ExitFile);
+
+    const ToolRun forced = Run({"backup", "--force", dir});
+    EXPECT_EQ(forced.status, ExitOk) << forced.err;
+    EXPECT_FALSE(fs::exists(dir + "/mine.txt"));
+    EXPECT_TRUE(fs::exists(dir + "/backup.json"));
+
+    const std::string empty = folder.Path("empty");
+    fs::create_directory(empty);
+    EXPECT_EQ(Run({"backup", empty}).status, ExitOk);
+    // Only the three folders and the file: nothing staged is left beside them.
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Root()), fs::directory_iterator()), 3);
+}
+
+TEST_F(BackupTest, DryRunShowsWhatWouldBeWrittenAndSendsNothing) {
+    const std::string dir = MakeBackup();
+    board.clearReceived();
+    const ToolRun run = Run({"restore", "--dry-run", dir});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    for (const char* part : {"MidiChannel=10 ", "MidiNotePrioity=2\n", "PitchbendDac=4 ",
+                             "PitchbendRange=5\n", "sequence 2     9 bytes from sequence2.syx\n"}) {
+        EXPECT_TRUE(Contains(run.out, part)) << part << '\n' << run.out;
+    }
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(BackupTest, AnOlderFirmwareIsWarnedOfAndGetsNoNotePriority) {
+    const std::string dir = MakeBackup();
+    board.setFirmwareVersionText("1.39");
+    board.clearReceived();
+    const ToolRun run = Run({"restore", dir});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_TRUE(Contains(run.err, "the board runs firmware 1.39; the backup was made from "
+                                  "firmware 1.41.\n"))
+        << run.err;
+    for (const auto& message : Received()) {
+        EXPECT_FALSE(message.size() > 4 && message[3] == 0x22 && message[4] == 17)
+            << "note priority written";
+    }
+}
+
+} // namespace
+} // namespace quorvane::cli
