@@ -4,6 +4,7 @@
 // program exits, the exit statuses and the hex log.
 #include "CliProgram.h"
 #include "ExitCodes.h"
+#include "IgnoredByThreadSanitizer.h"
 #include "LateReader.h"
 #include "Scene.h"
 #include "TempFolder.h"
@@ -136,31 +137,34 @@ TEST_F(CliOverJack, BackupAndRestoreEverythingFromAScript) {
 // The program closes its ports right after its last message and exits: that message must have
 // left by then. Its receiver reads late in each cycle, so that a port closed as soon as the
 // service has taken the message loses it. What a busy machine does is not held against the
-// program: a run during which the server reported an xrun, or the receiver read after its
-// cycle's end, may lose its message whatever the program does, and a server that answers too slowly
-// lets a run fail to open its ports; such runs are not counted, as long as most runs count.
+// program: a run during which the server reported an xrun may lose its message to a late client
+// whatever the program does, and a server that answers too slowly lets a run fail to open its
+// ports; such runs are not counted, and runs go on until 60 have counted. Under
+// ThreadSanitizer the instrumented program takes a second to start, during which a busy machine's
+// server reports xruns in most runs: too few count to judge, and the closing path is the one that
+// the link's closing test checks there.
 TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
-    constexpr int kRuns = 60;
+#if defined(QUORVANE_THREAD_SANITIZER)
+    GTEST_SKIP() << "too few runs count under ThreadSanitizer";
+#endif
+    constexpr std::size_t kCountedRuns = 60;
+    constexpr int kMostRuns = 240;
     const e2e::LateReader reader;
     ASSERT_TRUE(reader.running());
     const e2e::XrunCounter xruns;
     ASSERT_TRUE(xruns.connected());
 
     std::vector<std::vector<std::uint8_t>> expected;
-    int notCounted = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    int run = 0;
+    for (; expected.size() < kCountedRuns && run < kMostRuns; ++run) {
         const FinalMessage message = FinalMessageOfRun(run, reader.name());
         const int xrunsBefore = xruns.count();
-        const int lateBefore = reader.lateCycles();
         const ProgramRun program = RunCliProgram(message.args);
         ASSERT_TRUE(program.status == ExitOk || program.status == ExitPort)
             << "run " << run << " ended with " << program.status << ":\n"
             << program.err;
-        if (program.status == ExitOk && xruns.count() == xrunsBefore &&
-            reader.lateCycles() == lateBefore) {
+        if (program.status == ExitOk && xruns.count() == xrunsBefore) {
             expected.push_back(message.bytes);
-        } else {
-            ++notCounted;
         }
     }
 
@@ -171,11 +175,11 @@ TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
             lost.push_back(message);
         }
     }
-    EXPECT_GE(expected.size(), std::size_t{kRuns * 3 / 4});
+    EXPECT_EQ(expected.size(), kCountedRuns) << "of " << run << " runs";
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << expected.size()
                               << " runs lost their last message: "
                               << ::testing::PrintToString(lost);
-    RecordProperty("runs_not_counted", std::to_string(notCounted));
+    RecordProperty("runs_not_counted", std::to_string(run - expected.size()));
 }
 
 TEST_F(CliOverJack, FirmwareUpgradeThroughTheBootloader) {

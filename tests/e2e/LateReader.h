@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IgnoredByThreadSanitizer.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -80,6 +82,8 @@ private:
     // others), without locks or allocation.
     static int Process(jack_nframes_t frames, void* self) {
         auto& reader = *static_cast<LateReader*>(self);
+        // The port's buffer was filled by libjack, out of ThreadSanitizer's sight.
+        [[maybe_unused]] const rtmidi::IgnoredByThreadSanitizer ignored;
         jack_nframes_t cycleStart = 0;
         jack_time_t startUsecs = 0;
         jack_time_t nextUsecs = 0;

@@ -148,7 +148,7 @@ TEST_F(LinkOverJack, ServerDeathTurnsIntoFailuresAndARestartedServerIsFound) {
 // it exits: that message must have left by then. The receiver reads late in each cycle, so that
 // a port closed as soon as the service has taken the message loses it. A round in which the
 // server reported an xrun, or the reader read after its cycle's end, may lose its message whatever
-// the link does and is not counted, as long as most rounds count.
+// the link does and is not counted; rounds go on until 150 have counted.
 TEST(LinkClosingOverJack, TheLastMessageBeforeClosingReachesItsReceiver) {
     PrivateJackServer server;
     std::string failure;
@@ -161,9 +161,11 @@ TEST(LinkClosingOverJack, TheLastMessageBeforeClosingReachesItsReceiver) {
     DeviceSettings settings;
     MidiLink link(backend, settings);
 
-    constexpr int kRounds = 150;
+    constexpr std::size_t kCountedRounds = 150;
+    constexpr int kMostRounds = 600;
     std::vector<std::vector<std::uint8_t>> expected;
-    for (int round = 0; round < kRounds; ++round) {
+    int round = 0;
+    for (; expected.size() < kCountedRounds && round < kMostRounds; ++round) {
         ASSERT_NE(link.EnumerateMidiPorts(), 0) << "round " << round;
         ASSERT_TRUE(SelectPorts(link, reader.name() + ":in", reader.name() + ":out"));
         ASSERT_EQ(link.OpenMidi(), 0) << "round " << round;
@@ -185,11 +187,11 @@ TEST(LinkClosingOverJack, TheLastMessageBeforeClosingReachesItsReceiver) {
             lost.push_back(message);
         }
     }
-    EXPECT_GE(expected.size(), std::size_t{kRounds * 3 / 4});
+    EXPECT_EQ(expected.size(), kCountedRounds) << "of " << round << " rounds";
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << expected.size()
                               << " rounds lost their last message: "
                               << ::testing::PrintToString(lost);
-    RecordProperty("rounds_not_counted", std::to_string(kRounds - expected.size()));
+    RecordProperty("rounds_not_counted", std::to_string(round - expected.size()));
 }
 
 // The simulator program's switches reach the board: each shows in what the link gets back.

@@ -1,5 +1,7 @@
 #include "MidiService.h"
 
+#include "IgnoredByThreadSanitizer.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -9,20 +11,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
-#endif
-
-#if defined(__SANITIZE_THREAD__)
-#define QUORVANE_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUORVANE_THREAD_SANITIZER 1
-#endif
-#endif
-
-#if defined(QUORVANE_THREAD_SANITIZER)
-// ThreadSanitizer's runtime: stop and resume watching the calling thread's memory accesses.
-extern "C" void __tsan_ignore_thread_begin();
-extern "C" void __tsan_ignore_thread_end();
 #endif
 
 namespace quorvane::rtmidi {
@@ -110,17 +98,6 @@ public:
 private:
     int saved_;
 };
-#endif
-
-#if defined(QUORVANE_THREAD_SANITIZER)
-struct IgnoredByThreadSanitizer {
-    IgnoredByThreadSanitizer() { __tsan_ignore_thread_begin(); }
-    ~IgnoredByThreadSanitizer() { __tsan_ignore_thread_end(); }
-    IgnoredByThreadSanitizer(const IgnoredByThreadSanitizer&) = delete;
-    IgnoredByThreadSanitizer& operator=(const IgnoredByThreadSanitizer&) = delete;
-};
-#else
-struct IgnoredByThreadSanitizer {};
 #endif
 
 } // namespace
