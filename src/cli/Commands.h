@@ -18,7 +18,7 @@ struct ToolContext {
 };
 
 // Each adds its subcommands to the program. Their actions return the exit status.
-void AddPortCommands(CLI::App& app, ToolContext& context);     // ports, identify
+void AddPortCommands(CLI::App& app, ToolContext& context);     // ports, identify, find
 void AddSettingsCommands(CLI::App& app, ToolContext& context); // settings get|put
 void AddDacCommands(CLI::App& app, ToolContext& context);      // dac get|put
 void AddSequenceCommands(CLI::App& app, ToolContext& context); // sequence get|put

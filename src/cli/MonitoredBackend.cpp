@@ -4,8 +4,8 @@
 
 namespace quorvane::cli {
 
-MonitoredBackend::MonitoredBackend(MidiBackend& inner, std::ostream* log)
-    : inner_(inner), log_(log) {}
+MonitoredBackend::MonitoredBackend(MidiBackend& inner, std::ostream* log, Clock::time_point start)
+    : inner_(inner), log_(log), start_(start) {}
 
 MonitoredBackend::~MonitoredBackend() {
     flushLog();

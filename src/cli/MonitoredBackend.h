@@ -20,7 +20,10 @@ namespace quorvane::cli {
 // anything it sends, so the log stays in time order.
 class MonitoredBackend final : public MidiBackend {
 public:
-    MonitoredBackend(MidiBackend& inner, std::ostream* log);
+    // `start` is where the log's times count from: services logged side by side share it.
+    MonitoredBackend(
+        MidiBackend& inner, std::ostream* log,
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now());
     ~MonitoredBackend() override;
     MonitoredBackend(const MonitoredBackend&) = delete;
     MonitoredBackend& operator=(const MonitoredBackend&) = delete;
@@ -53,7 +56,7 @@ private:
 
     MidiBackend& inner_;
     std::ostream* log_;
-    const Clock::time_point start_ = Clock::now();
+    const Clock::time_point start_;
     std::uint64_t sysExBytesSent_ = 0;
 
     std::mutex receivedMutex_; // guards `received_`, shared with the service's thread

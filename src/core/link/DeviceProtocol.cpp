@@ -1,5 +1,7 @@
 #include "link/DeviceProtocol.h"
 
+#include "link/Identity.h"
+
 #include <array>
 
 namespace quorvane {
@@ -14,8 +16,6 @@ constexpr std::size_t kNumberIndex = 4;
 constexpr std::size_t kHighNibbleIndex = 5;
 constexpr std::size_t kLowNibbleIndex = 6;
 
-constexpr std::array<std::uint8_t, 6> kIdentityRequest{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
-
 bool Acknowledged(const MidiLink& link) {
     return link.ReplyBuffer()[kAcknowledgementIndex] == kAcknowledged;
 }
@@ -24,7 +24,7 @@ bool Acknowledged(const MidiLink& link) {
 
 int RequestIdentity(MidiLink& link) {
     link.ClearIdentityCapture();
-    link.SendSysExAndWait(kIdentityRequest, link.timing().identityWait);
+    link.SendSysExAndWait(kUniversalIdentityRequest, link.timing().identityWait);
     return link.ReplyReturned() ? 0 : 1;
 }
 

@@ -11,9 +11,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint8_t kSysExStart = 0xF0;
 constexpr std::uint8_t kSysExEnd = 0xF7;
-// Offsets of the identity characters in an identity reply and of its closing F7.
-constexpr std::size_t kIdentityOffset = 7;
-constexpr std::size_t kIdentityReplyEnd = 23;
 
 void FillEntries(const PortListing& listing, std::uint32_t& count,
                  std::array<MidiPortEntry, kPortTableEntries>& entries) {
@@ -31,13 +28,6 @@ int DirectionResult(const PortListing& listing) {
         return -1;
     }
     return static_cast<int>(std::min({listing.count, listing.names.size(), kPortTableEntries}));
-}
-
-std::uint16_t VersionFromIdentity(const std::string& identity) {
-    const auto digit = [&](std::size_t i) {
-        return static_cast<unsigned>(static_cast<unsigned char>(identity[i])) - 0x30u;
-    };
-    return static_cast<std::uint16_t>(digit(12) * 256u + digit(14) * 16u + digit(15));
 }
 
 } // namespace
@@ -232,16 +222,11 @@ void MidiLink::MidiInCallback(std::span<const std::uint8_t> message) {
     const std::size_t kept = std::min(message.size(), kReplyBufferSize);
     std::copy_n(message.begin(), kept, buffer_.begin());
 
-    if (buffer_[0] == kSysExStart && buffer_[kIdentityReplyEnd] == kSysExEnd) {
-        std::string identity(reinterpret_cast<const char*>(&buffer_[kIdentityOffset]),
-                             kIdentityLength);
-        const std::uint16_t version = VersionFromIdentity(identity);
-        // The identity is a C string: a NUL ends it, one at its start leaves it empty. The
-        // version still comes from the characters at their fixed places.
-        identity.resize(std::min(identity.find('\0'), identity.size()));
+    // The whole buffer is judged, as the zeroed bytes after a short message are part of it.
+    if (std::optional<BoardIdentity> identity = IdentityFromReply(buffer_)) {
         const std::lock_guard lock(identityMutex_);
-        identity_ = std::move(identity);
-        firmwareVersion_ = version;
+        identity_ = std::move(identity->text);
+        firmwareVersion_ = identity->firmwareVersion;
     }
     state_.store(BufferState::Returned, std::memory_order_release);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/Identity.h"
 #include "link/MidiBackend.h"
 #include "link/WireTime.h"
 #include "settings/DeviceSettings.h"
@@ -17,7 +18,6 @@ namespace quorvane {
 inline constexpr std::size_t kPortTableEntries = 10;
 inline constexpr std::size_t kPortNameMaxLength = 31;
 inline constexpr std::size_t kReplyBufferSize = 1024;
-inline constexpr std::size_t kIdentityLength = 16;
 
 struct MidiPortEntry {
     std::uint16_t ManufacturerId = 0;
