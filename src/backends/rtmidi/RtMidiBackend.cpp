@@ -86,7 +86,7 @@ RtMidiBackend::~RtMidiBackend() {
 }
 
 void RtMidiBackend::connectService() {
-    service_ = open_({clientName_ + " In", clientName_ + " Out", clientName_ + " Watch"});
+    service_ = open_({requestedClient(Input), requestedClient(Output), clientName_ + " Watch"});
     // New objects are new clients, to be learnt afresh.
     for (Side& side : sides_) {
         side.client.clear();
@@ -120,6 +120,10 @@ void RtMidiBackend::reconnectIfNeeded() {
 
 bool RtMidiBackend::serviceUsable() const {
     return service_ && service_->alive();
+}
+
+std::string RtMidiBackend::requestedClient(Direction direction) const {
+    return clientName_ + (direction == Output ? " Out" : " In");
 }
 
 rtmidi::MidiObject& RtMidiBackend::object(Direction direction) {
@@ -249,8 +253,10 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
     }
     side.target = target;
     if (learnsJackClient) {
+        // The server may have added to the client's name to make it unique.
         for (const std::string& name : rtmidi::WaitForNewPorts(other, before.names, stallLimit())) {
-            if (rtmidi::PortIsNamed(service_->api, name, portName)) {
+            if (rtmidi::PortIsNamed(service_->api, name, portName) &&
+                name.starts_with(requestedClient(direction))) {
                 side.client = rtmidi::ClientOfPort(service_->api, name);
             }
         }

@@ -80,6 +80,7 @@ private:
     void connectService();
     void reconnectIfNeeded();
     bool serviceUsable() const;
+    std::string requestedClient(Direction direction) const;
     rtmidi::MidiObject& object(Direction direction);
     bool isOwn(const std::string& listedName) const;
     PortListing list(Direction direction);
