@@ -87,7 +87,14 @@ private:
         }
         captured_ = Captured(answers);
         if (captured_ && (*captured_)[23] == 0xF7) {
-            identity_.assign(captured_->begin() + 7, captured_->begin() + 23);
+            // Sixteen characters; the version sits at fixed places among them, while the
+            // identity text, a C string, ends at the first NUL.
+            const std::string characters(captured_->begin() + 7, captured_->begin() + 23);
+            const auto digit = [&](std::size_t i) {
+                return static_cast<unsigned>(static_cast<unsigned char>(characters[i])) - 0x30u;
+            };
+            version_ = (digit(12) * 256 + digit(14) * 16 + digit(15)) & 0xFFFF;
+            identity_ = characters.substr(0, characters.find('\0'));
         }
         return answers;
     }
@@ -99,16 +106,12 @@ private:
 
     void CheckIdentity() const {
         FUZZ_CHECK(link_.DeviceIdentity() == identity_);
-        const auto digit = [&](std::size_t i) {
-            return static_cast<unsigned>(static_cast<unsigned char>(identity_[i])) - 0x30u;
-        };
-        const unsigned version =
-            identity_.empty() ? 0 : (digit(12) * 256 + digit(14) * 16 + digit(15)) & 0xFFFF;
-        FUZZ_CHECK(link_.FirmwareVersion() == version);
+        FUZZ_CHECK(link_.FirmwareVersion() == version_);
     }
 
     void Identify() {
         identity_.clear();
+        version_ = 0;
         const int result = RequestIdentity(link_);
         FUZZ_CHECK(result == (captured_ ? 0 : 1));
         CheckIdentity();
@@ -210,6 +213,7 @@ private:
     SequenceSlots slots_;
     std::optional<Bytes> captured_;
     std::string identity_;
+    unsigned version_ = 0;
 };
 
 } // namespace
