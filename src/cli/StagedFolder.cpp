@@ -14,8 +14,13 @@ namespace fs = std::filesystem;
 // made.
 fs::path MakeSibling(const fs::path& target, const char* purpose) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern =
-        (folder / ("." + target.filename().string() + "." + purpose + "-XXXXXX")).string();
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += '.';
+    hidden += purpose;
+    hidden += "-XXXXXX";
+    std::string pattern = (folder / hidden).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {
