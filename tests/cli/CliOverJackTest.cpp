@@ -168,13 +168,7 @@ TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
         }
     }
 
-    const auto received = reader.received();
-    std::vector<std::vector<std::uint8_t>> lost;
-    for (const auto& message : expected) {
-        if (std::find(received.begin(), received.end(), message) == received.end()) {
-            lost.push_back(message);
-        }
-    }
+    const auto lost = reader.missing(expected);
     EXPECT_EQ(expected.size(), kCountedRuns) << "of " << run << " runs";
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << expected.size()
                               << " runs lost their last message: "

@@ -71,6 +71,19 @@ public:
         return messages;
     }
 
+    // Those of `expected` that were never read.
+    std::vector<std::vector<std::uint8_t>>
+    missing(const std::vector<std::vector<std::uint8_t>>& expected) const {
+        const auto read = received();
+        std::vector<std::vector<std::uint8_t>> lost;
+        for (const auto& message : expected) {
+            if (std::find(read.begin(), read.end(), message) == read.end()) {
+                lost.push_back(message);
+            }
+        }
+        return lost;
+    }
+
 private:
     struct Message {
         std::array<std::uint8_t, 3> bytes{};

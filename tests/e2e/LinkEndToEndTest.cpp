@@ -180,13 +180,7 @@ TEST(LinkClosingOverJack, TheLastMessageBeforeClosingReachesItsReceiver) {
         }
     }
 
-    const auto received = reader.received();
-    std::vector<std::vector<std::uint8_t>> lost;
-    for (const auto& message : expected) {
-        if (std::find(received.begin(), received.end(), message) == received.end()) {
-            lost.push_back(message);
-        }
-    }
+    const auto lost = reader.missing(expected);
     EXPECT_EQ(expected.size(), kCountedRounds) << "of " << round << " rounds";
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << expected.size()
                               << " rounds lost their last message: "
