@@ -137,9 +137,10 @@ TEST_F(CliOverJack, BackupAndRestoreEverythingFromAScript) {
 // The program closes its ports right after its last message and exits: that message must have
 // left by then. Its receiver reads late in each cycle, so that a port closed as soon as the
 // service has taken the message loses it. What a busy machine does is not held against the
-// program: a run during which the server reported an xrun may lose its message to a late client
-// whatever the program does, and a server that answers too slowly lets a run fail to open its
-// ports; such runs are not counted, and runs go on until 60 have counted. Under
+// program: a run during which the server reported an xrun, or the receiver read after its
+// cycle's end, may lose its message whatever the program does, and a server that answers too
+// slowly lets a run fail to open its ports; such runs are not counted, and runs go on until 60
+// have counted. Under
 // ThreadSanitizer the instrumented program takes a second to start, during which a busy machine's
 // server reports xruns in most runs: too few count to judge, and the closing path is the one that
 // the link's closing test checks there.
@@ -159,11 +160,13 @@ TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
     for (; expected.size() < kCountedRuns && run < kMostRuns; ++run) {
         const FinalMessage message = FinalMessageOfRun(run, reader.name());
         const int xrunsBefore = xruns.count();
+        const int lateBefore = reader.lateCycles();
         const ProgramRun program = RunCliProgram(message.args);
         ASSERT_TRUE(program.status == ExitOk || program.status == ExitPort)
             << "run " << run << " ended with " << program.status << ":\n"
             << program.err;
-        if (program.status == ExitOk && xruns.count() == xrunsBefore) {
+        if (program.status == ExitOk && xruns.count() == xrunsBefore &&
+            reader.lateCycles() == lateBefore) {
             expected.push_back(message.bytes);
         }
     }
