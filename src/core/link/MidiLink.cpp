@@ -1,5 +1,7 @@
 #include "link/MidiLink.h"
 
+#include "link/SysEx.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -8,9 +10,6 @@ namespace quorvane {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr std::uint8_t kSysExStart = 0xF0;
-constexpr std::uint8_t kSysExEnd = 0xF7;
 
 void FillEntries(const PortListing& listing, std::uint32_t& count,
                  std::array<MidiPortEntry, kPortTableEntries>& entries) {
@@ -211,7 +210,7 @@ void MidiLink::ClearIdentityCapture() {
 void MidiLink::MidiInCallback(std::span<const std::uint8_t> message) {
     // Only a complete SysEx message is captured, and only into an armed buffer: once the
     // buffer has come back, nothing else is taken until it is armed again.
-    if (message.size() < 2 || message.front() != kSysExStart || message.back() != kSysExEnd) {
+    if (!IsCompleteSysEx(message)) {
         return;
     }
     BufferState expected = BufferState::Armed;
