@@ -2,6 +2,7 @@
 
 #include "PortNames.h"
 #include "link/MidiLink.h"
+#include "link/SysEx.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -384,7 +385,7 @@ bool RtMidiBackend::closeInput() {
 }
 
 bool RtMidiBackend::sendSysEx(std::span<const std::uint8_t> message) {
-    if (message.size() < 2 || message.front() != 0xF0 || message.back() != 0xF7) {
+    if (!IsCompleteSysEx(message)) {
         return false;
     }
     return send(message);
@@ -392,7 +393,7 @@ bool RtMidiBackend::sendSysEx(std::span<const std::uint8_t> message) {
 
 bool RtMidiBackend::sendShortMessage(std::span<const std::uint8_t> message) {
     if (message.empty() || message.size() > 3 || message.front() < 0x80 ||
-        message.front() == 0xF0 || message.front() == 0xF7) {
+        message.front() == kSysExStart || message.front() == kSysExEnd) {
         return false;
     }
     return send(message);
