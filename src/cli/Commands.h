@@ -17,6 +17,11 @@ struct ToolContext {
     std::function<int()> action;
 };
 
+// Makes `run` the tool's action once `command` has been chosen on the command line.
+template <typename Run> void SetAction(CLI::App& command, ToolContext& context, Run run) {
+    command.callback([&context, run] { context.action = run; });
+}
+
 // Each adds its subcommands to the program. Their actions return the exit status.
 void AddPortCommands(CLI::App& app, ToolContext& context);     // ports, identify, find
 void AddSettingsCommands(CLI::App& app, ToolContext& context); // settings get|put

@@ -1,5 +1,6 @@
 // The subcommands of the firmware page: the check and the upload of an upgrade file, and the
 // two service commands.
+#include "BoardStep.h"
 #include "Commands.h"
 #include "Confirmation.h"
 #include "ExitCodes.h"
@@ -61,35 +62,25 @@ int Upload(ToolContext& context, const UploadRequest& request) {
     }
     // The bootloader answers nothing but firmware data, so the board is not asked who it is.
     BoardSession session(context.makeBackend, context.session, context.console);
-    if (const int status = session.Open(false); status != ExitOk) {
-        return status;
-    }
-    // Log lines and a bar redrawn in place would garble each other.
-    const bool redraw = context.console.errIsTerminal && !context.session.verbose;
-    ProgressBar bar(context.console.quiet ? nullptr : &context.console.err, redraw,
-                    UploadMessageCount(image),
-                    [&session] { return session.monitor().sysExBytesSent(); });
-    const int result = UploadFirmware(image, session.link(), bar);
-    if (result != UploadDone) {
-        PrintFailure(context.console, UploadOutcome(result));
-        return ExitBoard;
-    }
-    PrintSuccess(context.console, UploadOutcome(result));
-    return ExitOk;
+    return RunBoardStep(session, context.console, false, [&context, &image, &session] {
+        // Log lines and a bar redrawn in place would garble each other.
+        const bool redraw = context.console.errIsTerminal && !context.session.verbose;
+        ProgressBar bar(context.console.quiet ? nullptr : &context.console.err, redraw,
+                        UploadMessageCount(image),
+                        [&session] { return session.monitor().sysExBytesSent(); });
+        const int result = UploadFirmware(image, session.link(), bar);
+        return StepOutcome{result == UploadDone, UploadOutcome(result)};
+    });
 }
 
 using ServiceCommand = std::optional<Message> (*)(MidiLink&);
 
 int RunServiceCommand(ToolContext& context, ServiceCommand command) {
     BoardSession session(context.makeBackend, context.session, context.console);
-    if (const int status = session.Open(true); status != ExitOk) {
-        return status;
-    }
-    if (const auto failure = command(session.link())) {
-        PrintFailure(context.console, *failure);
-        return ExitBoard;
-    }
-    return ExitOk;
+    return RunBoardStep(session, context.console, true, [command, &session] {
+        const std::optional<Message> failure = command(session.link());
+        return StepOutcome{!failure, failure};
+    });
 }
 
 } // namespace
@@ -104,9 +95,7 @@ void AddFirmwareCommands(CLI::App& app, ToolContext& context) {
                  "send: the messages and their sizes, the bytes and the time on the wire at DIN "
                  "MIDI speed. Opens no MIDI port");
     check->add_option("FILE", *checked, "The firmware upgrade file")->required();
-    check->callback([&context, checked] {
-        context.action = [&context, checked] { return Check(context, *checked); };
-    });
+    SetAction(*check, context, [&context, checked] { return Check(context, *checked); });
 
     auto request = std::make_shared<UploadRequest>();
     CLI::App* upload = firmware->add_subcommand(
@@ -115,20 +104,16 @@ void AddFirmwareCommands(CLI::App& app, ToolContext& context) {
                   "it will send (as `check`) and, when stdin is a terminal, asks before sending");
     upload->add_option("FILE", request->file, "The firmware upgrade file")->required();
     upload->add_flag("-y,--yes", request->confirmed, "Send without asking");
-    upload->callback([&context, request] {
-        context.action = [&context, request] { return Upload(context, *request); };
-    });
+    SetAction(*upload, context, [&context, request] { return Upload(context, *request); });
 
-    app.add_subcommand("bootloader",
-                       "Make the board start its bootloader (firmware 1.30 and later)")
-        ->callback([&context] {
-            context.action = [&context] { return RunServiceCommand(context, &LaunchBootloader); };
-        });
-    app.add_subcommand("factory-reset",
-                       "Reset the board to its factory settings (firmware 1.32 and later)")
-        ->callback([&context] {
-            context.action = [&context] { return RunServiceCommand(context, &FactoryReset); };
-        });
+    CLI::App* bootloader = app.add_subcommand(
+        "bootloader", "Make the board start its bootloader (firmware 1.30 and later)");
+    SetAction(*bootloader, context,
+              [&context] { return RunServiceCommand(context, &LaunchBootloader); });
+    CLI::App* factoryReset = app.add_subcommand(
+        "factory-reset", "Reset the board to its factory settings (firmware 1.32 and later)");
+    SetAction(*factoryReset, context,
+              [&context] { return RunServiceCommand(context, &FactoryReset); });
 }
 
 } // namespace quorvane::cli

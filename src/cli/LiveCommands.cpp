@@ -1,5 +1,6 @@
 // The subcommands that send one channel message to the board, as the live controls and the
 // key test of the CV/DAC page do.
+#include "BoardStep.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "link/LinkMessages.h"
@@ -24,14 +25,12 @@ struct LiveOptions {
 int Send(ToolContext& context, int channel, const std::function<bool(MidiLink&)>& send) {
     BoardSession session(context.makeBackend, context.session, context.console);
     session.settings().MidiChannel = static_cast<std::uint8_t>(channel);
-    if (const int status = session.Open(false); status != ExitOk) {
-        return status;
-    }
-    if (!send(session.link())) {
-        PrintFailure(context.console, ValueNotWrittenMessage());
-        return ExitBoard;
-    }
-    return ExitOk;
+    return RunBoardStep(session, context.console, false, [&send, &session] {
+        if (!send(session.link())) {
+            return StepOutcome{false, ValueNotWrittenMessage()};
+        }
+        return StepOutcome{true};
+    });
 }
 
 void AddChannel(CLI::App& command, LiveOptions& options) {
@@ -40,14 +39,13 @@ void AddChannel(CLI::App& command, LiveOptions& options) {
         ->check(CLI::Range(1, 16));
 }
 
-template <typename Action>
-void SetAction(CLI::App& command, ToolContext& context, std::shared_ptr<LiveOptions> options,
-               Action action) {
-    command.callback([&context, options, action] {
-        context.action = [&context, options, action] {
-            return Send(context, options->channel,
-                        [&](MidiLink& link) { return action(link, *options); });
-        };
+// The command's action: `send` sends with the values parsed into `options`.
+template <typename SendAction>
+void SetSend(CLI::App& command, ToolContext& context, std::shared_ptr<LiveOptions> options,
+             SendAction send) {
+    SetAction(command, context, [&context, options, send] {
+        return Send(context, options->channel,
+                    [&](MidiLink& link) { return send(link, *options); });
     });
 }
 
@@ -62,7 +60,7 @@ void AddLiveCommands(CLI::App& app, ToolContext& context) {
         ->check(CLI::Range(0, 127));
     cc->add_option("V", options->second, "Value (0..127)")->required()->check(CLI::Range(0, 127));
     AddChannel(*cc, *options);
-    SetAction(*cc, context, options, [](MidiLink& link, const LiveOptions& values) {
+    SetSend(*cc, context, options, [](MidiLink& link, const LiveOptions& values) {
         return link.SendControlChange(static_cast<std::uint8_t>(values.first),
                                       static_cast<std::uint8_t>(values.second)) == 0;
     });
@@ -72,7 +70,7 @@ void AddLiveCommands(CLI::App& app, ToolContext& context) {
         ->required()
         ->check(CLI::Range(0, 16383));
     AddChannel(*bend, *options);
-    SetAction(*bend, context, options, [](MidiLink& link, const LiveOptions& values) {
+    SetSend(*bend, context, options, [](MidiLink& link, const LiveOptions& values) {
         return link.SendPitchBend(static_cast<std::int16_t>(values.first)) == 0;
     });
 
@@ -88,7 +86,7 @@ void AddLiveCommands(CLI::App& app, ToolContext& context) {
                      "End the note after this many milliseconds")
         ->check(CLI::NonNegativeNumber);
     AddChannel(*note, *options);
-    SetAction(*note, context, options, [](MidiLink& link, const LiveOptions& values) {
+    SetSend(*note, context, options, [](MidiLink& link, const LiveOptions& values) {
         const auto number = static_cast<std::uint8_t>(values.first);
         if (link.SendNoteOn(number, static_cast<std::uint8_t>(values.second)) != 0) {
             return false;

@@ -1,5 +1,6 @@
 // The subcommands about the ports and the board's identity.
 #include "BoardFinder.h"
+#include "BoardStep.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "VersionText.h"
@@ -29,12 +30,11 @@ void PrintIdentity(std::ostream& out, const std::string& identity, std::uint16_t
 
 int Identify(ToolContext& context) {
     BoardSession session(context.makeBackend, context.session, context.console);
-    if (const int status = session.Open(true); status != ExitOk) {
-        return status;
-    }
-    PrintIdentity(context.console.out, session.link().DeviceIdentity(),
-                  session.link().FirmwareVersion());
-    return ExitOk;
+    return RunBoardStep(session, context.console, true, [&context, &session] {
+        PrintIdentity(context.console.out, session.link().DeviceIdentity(),
+                      session.link().FirmwareVersion());
+        return StepOutcome{true};
+    });
 }
 
 int Find(ToolContext& context) {
@@ -65,15 +65,16 @@ int Find(ToolContext& context) {
 } // namespace
 
 void AddPortCommands(CLI::App& app, ToolContext& context) {
-    app.add_subcommand("ports", "List the numbered MIDI input and output ports")
-        ->callback([&context] { context.action = [&context] { return ListPorts(context); }; });
-    app.add_subcommand("identify", "Show the board's identity text and firmware version")
-        ->callback([&context] { context.action = [&context] { return Identify(context); }; });
-    app.add_subcommand("find",
-                       "Ask every output port for the board's identity while listening on every "
-                       "input port, and list each input/output pair behind which a board "
-                       "answers, with --in and --out to choose it. Exits with 4 when none does")
-        ->callback([&context] { context.action = [&context] { return Find(context); }; });
+    CLI::App* ports = app.add_subcommand("ports", "List the numbered MIDI input and output ports");
+    SetAction(*ports, context, [&context] { return ListPorts(context); });
+    CLI::App* identify =
+        app.add_subcommand("identify", "Show the board's identity text and firmware version");
+    SetAction(*identify, context, [&context] { return Identify(context); });
+    CLI::App* find = app.add_subcommand(
+        "find", "Ask every output port for the board's identity while listening on every input "
+                "port, and list each input/output pair behind which a board answers, with --in "
+                "and --out to choose it. Exits with 4 when none does");
+    SetAction(*find, context, [&context] { return Find(context); });
 }
 
 } // namespace quorvane::cli

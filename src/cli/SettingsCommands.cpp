@@ -1,4 +1,5 @@
 // The subcommands that read the ten main settings from the board and write them to it.
+#include "BoardStep.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "FileMessages.h"
@@ -61,23 +62,20 @@ void PrintSettings(std::ostream& out, const DeviceSettings& settings, bool hasNo
 
 int GetSettings(ToolContext& context, const SettingsOptions& options) {
     BoardSession session(context.makeBackend, context.session, context.console);
-    if (const int status = session.Open(true); status != ExitOk) {
-        return status;
-    }
-    const int accumulator = ReadMainSettings(session.link(), session.settings());
-    if (accumulator != 0) {
-        PrintFailure(context.console, ReadOutcome(accumulator));
-        return ExitBoard;
-    }
-    if (options.iniFile.empty()) {
-        PrintSettings(context.console.out, session.settings(),
-                      session.link().FirmwareVersion() >= kNotePriorityFirmware);
-    } else if (SaveSettingsFile(options.iniFile, session.settings())) {
-        context.console.err << WriteFailure(options.iniFile) << '\n';
-        return ExitFile;
-    }
-    PrintSuccess(context.console, ReadOutcome(accumulator));
-    return ExitOk;
+    return RunBoardStep(session, context.console, true, [&context, &options, &session] {
+        const int accumulator = ReadMainSettings(session.link(), session.settings());
+        if (accumulator != 0) {
+            return StepOutcome{false, ReadOutcome(accumulator)};
+        }
+        if (options.iniFile.empty()) {
+            PrintSettings(context.console.out, session.settings(),
+                          session.link().FirmwareVersion() >= kNotePriorityFirmware);
+        } else if (SaveSettingsFile(options.iniFile, session.settings())) {
+            context.console.err << WriteFailure(options.iniFile) << '\n';
+            return StepOutcome{false, std::nullopt, ExitFile};
+        }
+        return StepOutcome{true, ReadOutcome(accumulator)};
+    });
 }
 
 int PutSettings(ToolContext& context, const SettingsOptions& options) {
@@ -97,16 +95,10 @@ int PutSettings(ToolContext& context, const SettingsOptions& options) {
     }
     BoardSession session(context.makeBackend, context.session, context.console);
     session.settings() = loaded;
-    if (const int status = session.Open(true); status != ExitOk) {
-        return status;
-    }
-    const int accumulator = WriteMainSettings(session.link(), session.settings());
-    if (accumulator != 0) {
-        PrintFailure(context.console, WriteOutcome(accumulator));
-        return ExitBoard;
-    }
-    PrintSuccess(context.console, WriteOutcome(accumulator));
-    return ExitOk;
+    return RunBoardStep(session, context.console, true, [&session] {
+        const int accumulator = WriteMainSettings(session.link(), session.settings());
+        return StepOutcome{accumulator == 0, WriteOutcome(accumulator)};
+    });
 }
 
 } // namespace
@@ -123,9 +115,7 @@ void AddSettingsCommands(CLI::App& app, ToolContext& context) {
     get->add_option("--ini", options->iniFile,
                     "Save them into this settings file instead (other sections and keys in it "
                     "are kept)");
-    get->callback([&context, options] {
-        context.action = [&context, options] { return GetSettings(context, *options); };
-    });
+    SetAction(*get, context, [&context, options] { return GetSettings(context, *options); });
 
     CLI::App* put = settings->add_subcommand(
         "put", "Load a settings file and write its main settings to the board. A file without "
@@ -133,9 +123,7 @@ void AddSettingsCommands(CLI::App& app, ToolContext& context) {
                "lacks take their defaults (--verbose names them). The note priority takes part "
                "from firmware 1.40 on");
     put->add_option("FILE", options->file, "The settings file")->required();
-    put->callback([&context, options] {
-        context.action = [&context, options] { return PutSettings(context, *options); };
-    });
+    SetAction(*put, context, [&context, options] { return PutSettings(context, *options); });
 }
 
 } // namespace quorvane::cli
