@@ -1,6 +1,7 @@
 #include "firmware/FirmwareImage.h"
 
 #include "RegularFile.h"
+#include "link/SysEx.h"
 
 #include <new>
 #include <string_view>
@@ -9,8 +10,6 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::uint8_t kStartOfExclusive = 0xF0;
-constexpr std::uint8_t kEndOfExclusive = 0xF7;
 constexpr std::uint8_t kFirmwareDataMarker = 0x21; // the third byte of every message
 
 // Cuts the file's bytes into messages after every F7, one block each, and checks the rules of
@@ -31,7 +30,7 @@ public:
                 return false;
             }
             block[fill++] = byte;
-            if (byte == kEndOfExclusive) {
+            if (byte == kSysExEnd) {
                 if (!StartNextBlock(block[0])) {
                     return false;
                 }
@@ -46,7 +45,7 @@ public:
     // At the end of the file: at least one message, and no message cut off before its F7 (the
     // upload would send it padded with zeros). Other bytes after the last F7 are never sent.
     bool Finish() const {
-        const bool truncated = fill_ > 0 && image_.blocks.back().bytes[0] == kStartOfExclusive;
+        const bool truncated = fill_ > 0 && image_.blocks.back().bytes[0] == kSysExStart;
         return messages_ > 0 && !truncated;
     }
 
@@ -56,7 +55,7 @@ private:
         // The upload stops quietly at the first piece that does not begin with F0. Such a
         // piece after the last message (a stray F7, say) is never sent and does no harm, but
         // a message after it would be left unsent.
-        if (first == kStartOfExclusive) {
+        if (first == kSysExStart) {
             if (strayPieceSeen_) {
                 return false;
             }
@@ -100,23 +99,25 @@ int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName) {
             formatKept = allocated && builder.Take(piece);
             return formatKept;
         });
-    int result = 0;
+    int result = FirmwareReadDone;
     switch (status) {
     case FileReadStatus::Read:
-        result = !allocated ? 2 : (formatKept && builder.Finish() ? 0 : 3);
+        result = !allocated
+                     ? FirmwareReadNoMemory
+                     : (formatKept && builder.Finish() ? FirmwareReadDone : FirmwareReadBadFile);
         break;
     case FileReadStatus::TooLarge:
     case FileReadStatus::ReadFailed:
-        result = 3;
+        result = FirmwareReadBadFile;
         break;
     case FileReadStatus::Missing:
     case FileReadStatus::Directory:
     case FileReadStatus::NotRegular:
     case FileReadStatus::CannotOpen:
-        result = 1;
+        result = FirmwareReadCannotOpen;
         break;
     }
-    if (result != 0) {
+    if (result != FirmwareReadDone) {
         FreeFirmwareImage(image);
     }
     return result;

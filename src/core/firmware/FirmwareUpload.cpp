@@ -1,6 +1,7 @@
 #include "firmware/FirmwareUpload.h"
 
 #include "link/DeviceProtocol.h"
+#include "link/SysEx.h"
 
 #include <algorithm>
 
@@ -8,8 +9,6 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::uint8_t kStartOfExclusive = 0xF0;
-constexpr std::uint8_t kEndOfExclusive = 0xF7;
 // The bootloader acknowledges at byte 4, one place earlier than the board's other replies.
 constexpr std::size_t kBootloaderAcknowledgementIndex = 4;
 
@@ -31,16 +30,15 @@ private:
 } // namespace
 
 std::size_t UploadMessageLength(const FirmwareBlock& block) {
-    const auto end = std::find(block.bytes.begin(), block.bytes.end(), kEndOfExclusive);
+    const auto end = std::find(block.bytes.begin(), block.bytes.end(), kSysExEnd);
     return end == block.bytes.end() ? kFirmwareBlockSize
                                     : static_cast<std::size_t>(end - block.bytes.begin()) + 1;
 }
 
 int UploadMessageCount(const FirmwareImage& image) {
     const auto firstNoMessage =
-        std::find_if(image.blocks.begin(), image.blocks.end(), [](const FirmwareBlock& block) {
-            return block.bytes[0] != kStartOfExclusive;
-        });
+        std::find_if(image.blocks.begin(), image.blocks.end(),
+                     [](const FirmwareBlock& block) { return block.bytes[0] != kSysExStart; });
     return static_cast<int>(firstNoMessage - image.blocks.begin());
 }
 

@@ -25,62 +25,63 @@ bool Acknowledged(const MidiLink& link) {
 int RequestIdentity(MidiLink& link) {
     link.ClearIdentityCapture();
     link.SendSysExAndWait(kUniversalIdentityRequest, link.timing().identityWait);
-    return link.ReplyReturned() ? 0 : 1;
+    return link.ReplyReturned() ? IdentityReplied : IdentityNoReply;
 }
 
 int GetParameter(MidiLink& link, std::uint8_t number, std::uint8_t& value) {
-    const std::array<std::uint8_t, 6> request{0xF0,           kManufacturerId, kDeviceId,
-                                              kParameterRead, number,          0xF7};
+    const std::array<std::uint8_t, 6> request{kSysExStart,    kManufacturerId, kDeviceId,
+                                              kParameterRead, number,          kSysExEnd};
     if (number > kHighestParameter) {
-        return 1;
+        return ExchangeNumberTooHigh;
     }
     if (!link.IsMidiOpen()) {
-        return 2;
+        return ExchangeLinkClosed;
     }
     if (link.SysExTransaction(request) != 0) {
-        return 3;
+        return ExchangeNoReply;
     }
     const auto reply = link.ReplyBuffer();
     if (reply[kCommandIndex] != kParameterRead) {
-        return 4;
+        return ExchangeNotParameterReply;
     }
     if (reply[kNumberIndex] != number) {
-        return 5;
+        return ExchangeOtherParameter;
     }
     value = static_cast<std::uint8_t>(reply[kHighNibbleIndex] * 16 + reply[kLowNibbleIndex]);
-    return 0;
+    return ExchangeDone;
 }
 
 int SetParameter(MidiLink& link, std::uint8_t number, std::uint8_t value) {
-    const std::array<std::uint8_t, 8> request{0xF0,
+    const std::array<std::uint8_t, 8> request{kSysExStart,
                                               kManufacturerId,
                                               kDeviceId,
                                               kParameterWrite,
                                               number,
                                               static_cast<std::uint8_t>(value >> 4),
                                               static_cast<std::uint8_t>(value & 0x0F),
-                                              0xF7};
+                                              kSysExEnd};
     if (number > kHighestParameter) {
-        return 1;
+        return ExchangeNumberTooHigh;
     }
     if (!link.IsMidiOpen()) {
-        return 2;
+        return ExchangeLinkClosed;
     }
     if (link.SysExTransaction(request) != 0) {
-        return 3;
+        return ExchangeNoReply;
     }
-    return Acknowledged(link) ? 0 : 4;
+    return Acknowledged(link) ? ExchangeDone : ExchangeNotAcknowledged;
 }
 
 int SendCommand(MidiLink& link, std::uint8_t command) {
-    const std::array<std::uint8_t, 5> request{0xF0, kManufacturerId, kDeviceId, command, 0xF7};
+    const std::array<std::uint8_t, 5> request{kSysExStart, kManufacturerId, kDeviceId, command,
+                                              kSysExEnd};
     if (!link.IsMidiOpen()) {
-        return 2;
+        return ExchangeLinkClosed;
     }
     if (link.SysExTransaction(request) != 0) {
-        return 3;
+        return ExchangeNoReply;
     }
-    return Acknowledged(link) ? 0 : 4;
+    return Acknowledged(link) ? ExchangeDone : ExchangeNotAcknowledged;
 }
 
 } // namespace quorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/MidiLink.h"
+#include "link/SysEx.h"
 
 #include <cstdint>
 
@@ -8,10 +9,8 @@ namespace quorvane {
 
 inline constexpr std::uint8_t kHighestParameter = 17;
 
-// Framing shared by every board message, and the board's acknowledgement: the letter A at
-// index 5 of its reply (the bootloader answers one place earlier, see the firmware upload).
-inline constexpr std::uint8_t kManufacturerId = 0x7D;
-inline constexpr std::uint8_t kDeviceId = 0x23;
+// The board's acknowledgement: the letter A at index 5 of its reply (the bootloader answers one
+// place earlier, see the firmware upload).
 inline constexpr std::uint8_t kAcknowledged = 0x41;
 inline constexpr std::size_t kAcknowledgementIndex = 5;
 
@@ -20,18 +19,35 @@ inline constexpr std::uint8_t kCommandReset = 4;
 inline constexpr std::uint8_t kCommandLaunchBootloader = 8;
 inline constexpr std::uint8_t kCommandFactoryReset = 9;
 
-// Sends the universal identity request on the buffer that OpenMidi armed. 0 some SysEx reply
-// came back (the identity, if it was one, is in the link); 1 nothing came back.
+enum IdentityResult : int {
+    IdentityReplied = 0, // some SysEx reply came back; the identity, if it was one, is in the link
+    IdentityNoReply = 1,
+};
+
+// The results of the parameter and command exchanges. Each exchange gives those named in its
+// comment below; callers OR the results of several exchanges and test the whole once.
+enum ExchangeResult : int {
+    ExchangeDone = 0,
+    ExchangeNumberTooHigh = 1, // parameter number above 17: nothing was sent
+    ExchangeLinkClosed = 2,    // nothing was sent
+    ExchangeNoReply = 3,
+    ExchangeNotAcknowledged = 4,   // a write or a command
+    ExchangeNotParameterReply = 4, // a read: the reply is no parameter reply
+    ExchangeOtherParameter = 5,    // a read: the reply is for another parameter
+};
+
+// Sends the universal identity request on the buffer that OpenMidi armed.
 int RequestIdentity(MidiLink& link);
 
-// 0 read and stored in `value`; 1 number above 17; 2 link closed; 3 no reply;
-// 4 the reply is not a parameter reply; 5 the reply is for another parameter.
+// ExchangeDone with the value stored in `value`; ExchangeNumberTooHigh, ExchangeLinkClosed,
+// ExchangeNoReply, ExchangeNotParameterReply, ExchangeOtherParameter.
 int GetParameter(MidiLink& link, std::uint8_t number, std::uint8_t& value);
 
-// 0 acknowledged; 1 number above 17; 2 link closed; 3 no reply; 4 no acknowledgement.
+// ExchangeDone when acknowledged; ExchangeNumberTooHigh, ExchangeLinkClosed, ExchangeNoReply,
+// ExchangeNotAcknowledged.
 int SetParameter(MidiLink& link, std::uint8_t number, std::uint8_t value);
 
-// 0 acknowledged; 2 link closed; 3 no reply; 4 no acknowledgement.
+// ExchangeDone when acknowledged; ExchangeLinkClosed, ExchangeNoReply, ExchangeNotAcknowledged.
 int SendCommand(MidiLink& link, std::uint8_t command);
 
 } // namespace quorvane

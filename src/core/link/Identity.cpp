@@ -6,8 +6,6 @@ namespace quorvane {
 
 namespace {
 
-constexpr std::uint8_t kSysExStart = 0xF0;
-constexpr std::uint8_t kSysExEnd = 0xF7;
 // Offsets of the identity characters in an identity reply and of its closing F7.
 constexpr std::size_t kIdentityOffset = 7;
 constexpr std::size_t kIdentityReplyEnd = 23;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/SysEx.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +12,8 @@
 namespace quorvane {
 
 // The MIDI universal non-real-time identity request, to every device on the port.
-inline constexpr std::array<std::uint8_t, 6> kUniversalIdentityRequest{0xF0, 0x7E, 0x7F,
-                                                                       0x06, 0x01, 0xF7};
+inline constexpr std::array<std::uint8_t, 6> kUniversalIdentityRequest{
+    kSysExStart, 0x7E, 0x7F, 0x06, 0x01, kSysExEnd};
 
 // The identity characters in an identity reply.
 inline constexpr std::size_t kIdentityLength = 16;

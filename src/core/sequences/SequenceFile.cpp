@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "RegularFile.h"
+#include "link/SysEx.h"
 
 #include <optional>
 #include <string_view>
@@ -9,8 +10,6 @@
 namespace quorvane {
 
 namespace {
-
-constexpr std::uint8_t kEndOfExclusive = 0xF7;
 
 // Each header byte of a sequence file, the values it may take and what the user is told when
 // it has another value or is missing.
@@ -20,9 +19,9 @@ struct HeaderRule {
     const char* complaint;
 };
 constexpr HeaderRule kHeaderRules[kSequenceHeaderSize] = {
-    {0xF0, 0xF0, "File does not start with 0xF0."},
-    {0x7D, 0x7D, "Manufacturer ID not 0x7D."},
-    {0x23, 0x23, "Device ID not 0x23."},
+    {kSysExStart, kSysExStart, "File does not start with 0xF0."},
+    {kManufacturerId, kManufacturerId, "Manufacturer ID not 0x7D."},
+    {kDeviceId, kDeviceId, "Device ID not 0x23."},
     {0x24, 0x26, "Not command 0x24 or 0x26."},
 };
 
@@ -55,7 +54,7 @@ std::optional<Message> ReadInto(std::string_view file, SequenceSlot& target, Slo
             return DataError("Unexpected end of file.");
         }
         target.data[position] = static_cast<std::uint8_t>(byte);
-        if (byte == kEndOfExclusive) {
+        if (byte == kSysExEnd) {
             target.length = static_cast<std::int32_t>(position + 1);
             return std::nullopt;
         }
@@ -92,12 +91,13 @@ int WriteSequenceFile(const SequenceSlots& slots, SlotNumber slot, const std::st
         return 2;
     }
     const auto length = static_cast<std::size_t>(source.length);
-    std::string bytes{'\xF0', '\x7D', '\x23', static_cast<char>(WriteCommand(slot))};
+    std::string bytes{static_cast<char>(kSysExStart), static_cast<char>(kManufacturerId),
+                      static_cast<char>(kDeviceId), static_cast<char>(WriteCommand(slot))};
     bytes.append(source.data.begin() + kSequenceHeaderSize, source.data.begin() + length);
     if (!WriteFileAtomically(fileName, bytes)) {
         return 1;
     }
-    return source.data[length - 1] == kEndOfExclusive ? 0 : 2;
+    return source.data[length - 1] == kSysExEnd ? 0 : 2;
 }
 
 } // namespace quorvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/SysEx.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +20,7 @@ struct SequenceSlot {
     std::int32_t length = 0;
 
     // Whether the slot holds a sequence is decided by its first byte alone.
-    bool IsEmpty() const { return data[0] != 0xF0; }
+    bool IsEmpty() const { return data[0] != kSysExStart; }
 
     bool operator==(const SequenceSlot&) const = default;
 };

@@ -8,40 +8,42 @@ namespace quorvane {
 
 int GetSequence(SequenceSlots& slots, SlotNumber slot, MidiLink& link) {
     const std::uint8_t command = DumpCommand(slot);
-    const std::array<std::uint8_t, 5> request{0xF0, kManufacturerId, kDeviceId, command, 0xF7};
+    const std::array<std::uint8_t, 5> request{kSysExStart, kManufacturerId, kDeviceId, command,
+                                              kSysExEnd};
     if (!link.IsMidiOpen()) {
-        return 1;
+        return GetSequenceLinkClosed;
     }
     if (link.SysExTransaction(request, kSequenceSize) != 0) {
-        return 2;
+        return GetSequenceNoReply;
     }
     const auto dump = link.ReplyBuffer().first<kSequenceSize>();
     if (dump[3] != command) {
-        return 3;
+        return GetSequenceNotItsDump;
     }
     // The last F7 among the 517 bytes ends the dump. Without one the reply is cut off, and
     // taking its bytes would leave a slot whose length does not match its content.
-    const auto end = std::find(dump.rbegin(), dump.rend(), 0xF7);
+    const auto end = std::find(dump.rbegin(), dump.rend(), kSysExEnd);
     if (end == dump.rend()) {
-        return 3;
+        return GetSequenceNotItsDump;
     }
     SequenceSlot& target = slots[slot];
     std::copy(dump.begin(), dump.end(), target.data.begin());
     target.length = static_cast<std::int32_t>(dump.rend() - end);
-    return 0;
+    return GetSequenceDone;
 }
 
 int SetSequence(const SequenceSlots& slots, SlotNumber slot, MidiLink& link) {
     const SequenceSlot& source = slots[slot];
     if (source.IsEmpty()) {
-        return 1;
+        return SetSequenceEmptySlot;
     }
     const auto length = std::clamp<std::int32_t>(source.length, 0, kSequenceSize);
     if (link.SysExTransaction(std::span(source.data).first(static_cast<std::size_t>(length))) !=
         0) {
-        return 2;
+        return SetSequenceNoReply;
     }
-    return link.ReplyBuffer()[kAcknowledgementIndex] == kAcknowledged ? 0 : 3;
+    return link.ReplyBuffer()[kAcknowledgementIndex] == kAcknowledged ? SetSequenceDone
+                                                                      : SetSequenceNotAcknowledged;
 }
 
 } // namespace quorvane
