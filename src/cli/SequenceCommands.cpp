@@ -26,7 +26,7 @@ int GetSequenceToFile(ToolContext& context, const SequenceOptions& options) {
         return status;
     }
     SequenceSlots slots;
-    if (GetSequence(slots, options.Slot(), session.link()) != 0) {
+    if (GetSequence(slots, options.Slot(), session.link()) != GetSequenceDone) {
         PrintFailure(context.console, SequenceReadOutcome(options.Slot(), false));
         return ExitBoard;
     }
@@ -51,7 +51,7 @@ int PutSequenceFromFile(ToolContext& context, const SequenceOptions& options) {
     if (const int status = session.Open(true); status != ExitOk) {
         return status;
     }
-    const bool written = SetSequence(slots, options.Slot(), session.link()) == 0;
+    const bool written = SetSequence(slots, options.Slot(), session.link()) == SetSequenceDone;
     if (!written) {
         PrintFailure(context.console, SequenceWriteOutcome(options.Slot(), false));
         return ExitBoard;

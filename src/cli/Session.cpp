@@ -64,7 +64,7 @@ int BoardSession::Open(bool identify) {
         PrintFailure(console_, OpenFailedMessage());
         return ExitPort;
     }
-    if (identify && RequestIdentity(link_) != 0) {
+    if (identify && RequestIdentity(link_) != IdentityReplied) {
         PrintFailure(console_, BoardNotFoundMessage());
         link_.CloseMidi();
         return ExitNoBoard;

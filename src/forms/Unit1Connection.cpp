@@ -46,7 +46,7 @@ void TForm1::mnuMIDIInterfaceClick() {
     }
     SetStatus(2, QStringLiteral("MIDI Open"));
 
-    if (RequestIdentity(link_) == 1) {
+    if (RequestIdentity(link_) == IdentityNoReply) {
         ShowBox(QStringLiteral("Quorvane not found (could not read the version number).\r\n"
                                "Reset the MIDI Interface and/or synth"),
                 kMidiErrorCaption);

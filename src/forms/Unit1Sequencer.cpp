@@ -84,10 +84,10 @@ void TForm1::ReadSequenceFromBoard(SlotNumber slot, QLineEdit* name, QProgressBa
         repaint();
         result = GetSequence(sequenceSlots_, slot, link_);
     }
-    if (result == 0) {
+    if (result == GetSequenceDone) {
         gauge->setValue(GaugeValue(sequenceSlots_[slot]));
     }
-    ShowMessage(SequenceReadOutcome(slot, result == 0));
+    ShowMessage(SequenceReadOutcome(slot, result == GetSequenceDone));
 }
 
 void TForm1::WriteSequenceToBoard(SlotNumber slot) {
@@ -98,7 +98,8 @@ void TForm1::WriteSequenceToBoard(SlotNumber slot) {
         ShowBox(QStringLiteral("No sequence to download."), QStringLiteral("Error!"));
         return;
     }
-    ShowMessage(SequenceWriteOutcome(slot, SetSequence(sequenceSlots_, slot, link_) == 0));
+    ShowMessage(
+        SequenceWriteOutcome(slot, SetSequence(sequenceSlots_, slot, link_) == SetSequenceDone));
 }
 
 void TForm1::btnLoadSeq1Click() {

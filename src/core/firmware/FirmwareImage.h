@@ -32,11 +32,18 @@ struct FirmwareImage {
     std::int32_t BlockCount() const { return static_cast<std::int32_t>(blocks.size()); }
 };
 
-// Reads an upgrade file into `image`, dropping whatever it held first. 0: the image holds the
-// file. 1: the file cannot be opened, or is no regular file (a folder, a FIFO, a device).
-// 2: the first block cannot be allocated. 3: the file breaks a rule of the format, is larger
-// than kFirmwareFileSizeMax, needs more than kFirmwareBlockCountMax blocks, a later block
-// cannot be allocated, or reading failed. After any failure no image is held.
+enum FirmwareReadResult : int {
+    FirmwareReadDone = 0,       // the image holds the file
+    FirmwareReadCannotOpen = 1, // the file cannot be opened, or is no regular file (a folder,
+                                // a FIFO, a device)
+    FirmwareReadNoMemory = 2,   // the first block cannot be allocated
+    FirmwareReadBadFile = 3,    // the file breaks a rule of the format, is larger than
+                                // kFirmwareFileSizeMax, needs more than kFirmwareBlockCountMax
+                                // blocks, a later block cannot be allocated, or reading failed
+};
+
+// Reads an upgrade file into `image`, dropping whatever it held first. After any failure no
+// image is held.
 int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName);
 
 // Drops every block; afterwards no image is held.

@@ -10,11 +10,11 @@ namespace quorvane {
 // Why an upgrade file was not taken, from the reader's result; nullopt when it was.
 inline std::optional<Message> FirmwareFileFailure(int readResult) {
     switch (readResult) {
-    case 0:
+    case FirmwareReadDone:
         return std::nullopt;
-    case 1:
+    case FirmwareReadCannotOpen:
         return Message{"Bad file name.", "Download Fail!", MessageIcon::Warning};
-    case 2:
+    case FirmwareReadNoMemory:
         return Message{"Memory allocation failure.", "Download Fail!", MessageIcon::Warning};
     default:
         return Message{"Wrong file type.", "Download Fail!", MessageIcon::Warning};

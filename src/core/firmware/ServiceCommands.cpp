@@ -7,10 +7,10 @@ namespace quorvane {
 namespace {
 
 std::optional<Message> CommandThenReset(MidiLink& link, std::uint8_t command) {
-    if (SendCommand(link, command) != 0) {
+    if (SendCommand(link, command) != ExchangeDone) {
         return Message{"Quorvane did not acknowledge command .", "Error!"};
     }
-    if (SendCommand(link, kCommandReset) != 0) {
+    if (SendCommand(link, kCommandReset) != ExchangeDone) {
         return Message{"Quorvane did not reset.", "Error!"};
     }
     return std::nullopt;
