@@ -5,29 +5,17 @@
 namespace quorvane::cli {
 
 MonitoredBackend::MonitoredBackend(MidiBackend& inner, std::ostream* log, Clock::time_point start)
-    : inner_(inner), log_(log), start_(start) {}
+    : ForwardingBackend(inner), log_(log), start_(start) {}
 
 MonitoredBackend::~MonitoredBackend() {
     flushLog();
 }
 
-PortListing MonitoredBackend::listOutputPorts() {
-    return inner_.listOutputPorts();
-}
-
-PortListing MonitoredBackend::listInputPorts() {
-    return inner_.listInputPorts();
-}
-
-bool MonitoredBackend::openOutput(std::size_t port) {
-    return inner_.openOutput(port);
-}
-
 bool MonitoredBackend::openInput(std::size_t port, InputHandler handler) {
     if (log_ == nullptr) {
-        return inner_.openInput(port, std::move(handler));
+        return inner().openInput(port, std::move(handler));
     }
-    return inner_.openInput(
+    return inner().openInput(
         port, [this, handler = std::move(handler)](std::span<const std::uint8_t> message) {
             {
                 const std::lock_guard lock(receivedMutex_);
@@ -39,18 +27,18 @@ bool MonitoredBackend::openInput(std::size_t port, InputHandler handler) {
 
 void MonitoredBackend::closeOutput() {
     flushLog();
-    inner_.closeOutput();
+    inner().closeOutput();
 }
 
 bool MonitoredBackend::closeInput() {
-    const bool closed = inner_.closeInput();
+    const bool closed = inner().closeInput();
     flushLog();
     return closed;
 }
 
 bool MonitoredBackend::sendSysEx(std::span<const std::uint8_t> message) {
     flushLog();
-    const bool accepted = inner_.sendSysEx(message);
+    const bool accepted = inner().sendSysEx(message);
     if (accepted) {
         sysExBytesSent_ += message.size();
     }
@@ -60,19 +48,19 @@ bool MonitoredBackend::sendSysEx(std::span<const std::uint8_t> message) {
 
 bool MonitoredBackend::isSending() {
     flushLog();
-    return inner_.isSending();
+    return inner().isSending();
 }
 
 bool MonitoredBackend::sendShortMessage(std::span<const std::uint8_t> message) {
     flushLog();
-    const bool accepted = inner_.sendShortMessage(message);
+    const bool accepted = inner().sendShortMessage(message);
     logSent(message, accepted);
     return accepted;
 }
 
 bool MonitoredBackend::isOutputQueued() {
     flushLog();
-    return inner_.isOutputQueued();
+    return inner().isOutputQueued();
 }
 
 void MonitoredBackend::flushLog() {

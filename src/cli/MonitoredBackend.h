@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/MidiBackend.h"
+#include "link/ForwardingBackend.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace quorvane::cli {
 // Received messages arrive on the service's thread, which must never wait on the stream; they
 // are queued with their time and written by the caller's thread at its next call, before
 // anything it sends, so the log stays in time order.
-class MonitoredBackend final : public MidiBackend {
+class MonitoredBackend final : public ForwardingBackend {
 public:
     // `start` is where the log's times count from: services logged side by side share it.
     MonitoredBackend(
@@ -28,9 +28,6 @@ public:
     MonitoredBackend(const MonitoredBackend&) = delete;
     MonitoredBackend& operator=(const MonitoredBackend&) = delete;
 
-    PortListing listOutputPorts() override;
-    PortListing listInputPorts() override;
-    bool openOutput(std::size_t port) override;
     bool openInput(std::size_t port, InputHandler handler) override;
     void closeOutput() override;
     bool closeInput() override;
@@ -54,7 +51,6 @@ private:
     void logSent(std::span<const std::uint8_t> message, bool accepted);
     void write(const Entry& entry);
 
-    MidiBackend& inner_;
     std::ostream* log_;
     const Clock::time_point start_;
     std::uint64_t sysExBytesSent_ = 0;

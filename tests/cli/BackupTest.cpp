@@ -3,6 +3,7 @@
 #include "ExitCodes.h"
 #include "Sha256.h"
 #include "ToolFixture.h"
+#include "link/ForwardingBackend.h"
 
 #include <filesystem>
 
@@ -20,34 +21,22 @@ bool Contains(const std::string& text, const std::string& part) {
 
 // The loopback service with a board that falls silent from its `answered`+1st SysEx message on,
 // as a board that is switched off or unplugged in the middle of a run.
-class FallsSilent final : public MidiBackend {
+class FallsSilent final : public ForwardingBackend {
 public:
+    // The base only keeps the reference to `loopback_` until the member exists.
     FallsSilent(sim::BoardSimulator& board, std::size_t answered)
-        : board_(board), inner_(board), answered_(answered) {}
+        : ForwardingBackend(loopback_), board_(board), loopback_(board), answered_(answered) {}
 
-    PortListing listOutputPorts() override { return inner_.listOutputPorts(); }
-    PortListing listInputPorts() override { return inner_.listInputPorts(); }
-    bool openOutput(std::size_t port) override { return inner_.openOutput(port); }
-    bool openInput(std::size_t port, InputHandler handler) override {
-        return inner_.openInput(port, std::move(handler));
-    }
-    void closeOutput() override { inner_.closeOutput(); }
-    bool closeInput() override { return inner_.closeInput(); }
     bool sendSysEx(std::span<const std::uint8_t> message) override {
         if (sent_++ == answered_) {
             board_.setFaults({.silent = true});
         }
-        return inner_.sendSysEx(message);
+        return inner().sendSysEx(message);
     }
-    bool isSending() override { return inner_.isSending(); }
-    bool sendShortMessage(std::span<const std::uint8_t> message) override {
-        return inner_.sendShortMessage(message);
-    }
-    bool isOutputQueued() override { return inner_.isOutputQueued(); }
 
 private:
     sim::BoardSimulator& board_;
-    LoopbackBackend inner_;
+    LoopbackBackend loopback_;
     std::size_t answered_;
     std::size_t sent_ = 0;
 };

@@ -20,7 +20,7 @@ bool DroppingBackend::sendSysEx(std::span<const std::uint8_t> message) {
     if (prefix_ && StartsWith(message, *prefix_)) {
         return true;
     }
-    return inner_.sendSysEx(message);
+    return inner().sendSysEx(message);
 }
 
 } // namespace quorvane::testing
