@@ -6,6 +6,7 @@
 // Each run interleaves the loopback, JACK and a plain sleep of the floor, so that all three see
 // the same load; the sleep shows how late the machine's timers wake up by themselves.
 #include "BoardLink.h"
+#include "BoardSimulator.h"
 #include "LoopbackBackend.h"
 #include "Statistics.h"
 #include "link/DeviceProtocol.h"

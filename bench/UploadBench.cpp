@@ -5,6 +5,7 @@
 // Each run measures the editor's upload and, side by side, a generic SysEx sender that pauses a
 // fixed 150 ms after each message has left.
 #include "BoardLink.h"
+#include "BoardSimulator.h"
 #include "LoopbackBackend.h"
 #include "ReplyCounter.h"
 #include "Statistics.h"

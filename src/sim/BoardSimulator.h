@@ -2,12 +2,12 @@
 
 #include "BoardModel.h"
 #include "Faults.h"
+#include "link/MidiPeer.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -34,21 +34,17 @@ struct BoardConfig {
 // processing time (plus the flash write time for firmware data it stores); a reply is held
 // back by the `lateBy` fault, then waits for the board's output wire and spends its own wire
 // time there before the transmitter is called with it.
-class BoardSimulator {
+class BoardSimulator final : public MidiPeer {
 public:
-    using Transmitter = std::function<void(std::span<const std::uint8_t> message)>;
-
     explicit BoardSimulator(BoardConfig config = {});
     // Stops the simulator's thread; replies not yet sent are dropped.
-    ~BoardSimulator();
+    ~BoardSimulator() override;
     BoardSimulator(const BoardSimulator&) = delete;
     BoardSimulator& operator=(const BoardSimulator&) = delete;
 
-    // Waits for a transmission in progress, so the old transmitter is unused once this
-    // returns. Must not be called from inside the transmitter.
-    void setTransmitter(Transmitter transmitter);
-    // Any message from the editor, SysEx or channel message; all are recorded.
-    void receive(std::span<const std::uint8_t> message);
+    void setTransmitter(Transmitter transmitter) override;
+    // All messages are recorded.
+    void receive(std::span<const std::uint8_t> message) override;
 
     void setFaults(const Faults& faults);
     void setFirmwareVersionText(const std::string& fourCharacters); // e.g. "1.39"

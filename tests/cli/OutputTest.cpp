@@ -1,4 +1,5 @@
 // The traffic log of --verbose and the upload's progress bar.
+#include "BoardSimulator.h"
 #include "LoopbackBackend.h"
 #include "MonitoredBackend.h"
 #include "ProgressBar.h"

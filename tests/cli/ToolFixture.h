@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardSimulator.h"
 #include "LoopbackBackend.h"
 #include "TempFolder.h"
 #include "Tool.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BoardSimulator.h"
 #include "DroppingBackend.h"
 #include "EditorForms.h"
 #include "LoopbackBackend.h"

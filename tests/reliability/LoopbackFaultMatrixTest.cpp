@@ -3,6 +3,7 @@
 // on the board.
 
 #include "BoardFaults.h"
+#include "BoardSimulator.h"
 #include "FaultMatrix.h"
 #include "LoopbackBackend.h"
 #include "MessagePrinter.h"

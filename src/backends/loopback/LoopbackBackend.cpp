@@ -2,13 +2,13 @@
 
 namespace quorvane {
 
-LoopbackBackend::LoopbackBackend(sim::BoardSimulator& board, Ports ports)
-    : board_(board), ports_(std::move(ports)) {
-    board_.setTransmitter([this](std::span<const std::uint8_t> message) { deliver(message); });
+LoopbackBackend::LoopbackBackend(MidiPeer& peer, Ports ports)
+    : peer_(peer), ports_(std::move(ports)) {
+    peer_.setTransmitter([this](std::span<const std::uint8_t> message) { deliver(message); });
 }
 
 LoopbackBackend::~LoopbackBackend() {
-    board_.setTransmitter({});
+    peer_.setTransmitter({});
 }
 
 void LoopbackBackend::setPorts(Ports ports) {
@@ -79,7 +79,7 @@ bool LoopbackBackend::forward(std::span<const std::uint8_t> message) {
             return false;
         }
     }
-    board_.receive(message);
+    peer_.receive(message);
     return true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "BoardSimulator.h"
 #include "link/MidiBackend.h"
+#include "link/MidiPeer.h"
 
 #include <cstdint>
 #include <mutex>
@@ -23,16 +23,16 @@ struct LoopbackRefusals {
     int closeInputRefusals = 0; // how many close attempts fail before one succeeds
 };
 
-// A MIDI service that exists only inside the process: every port reaches the board simulator.
-// Messages to the board go straight to the simulator; its replies arrive on the simulator's
-// thread, as input does from a real service. The port listing and refusals can be set up to
-// reproduce what real services do.
+// A MIDI service that exists only inside the process: every port reaches one peer (the board
+// simulator in the tests). Messages to the board go straight to the peer; its replies arrive on
+// the peer's thread, as input does from a real service. The port listing and refusals can be set
+// up to reproduce what real services do.
 class LoopbackBackend final : public MidiBackend {
 public:
     using Ports = LoopbackPorts;
     using Refusals = LoopbackRefusals;
 
-    explicit LoopbackBackend(sim::BoardSimulator& board, Ports ports = {});
+    explicit LoopbackBackend(MidiPeer& peer, Ports ports = {});
     ~LoopbackBackend() override;
 
     void setPorts(Ports ports);
@@ -53,7 +53,7 @@ private:
     bool forward(std::span<const std::uint8_t> message);
     void deliver(std::span<const std::uint8_t> message);
 
-    sim::BoardSimulator& board_;
+    MidiPeer& peer_;
     mutable std::mutex mutex_;
     Ports ports_;
     Refusals refusals_;
