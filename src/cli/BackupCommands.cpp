@@ -88,7 +88,7 @@ int ReadBoard(MidiLink& link, Console& console, BoardBackup& backup) {
     }
     backup.dac = Routing(routing, range);
     for (const SlotNumber slot : kSlots) {
-        if (GetSequence(backup.sequences, slot, link) != 0) {
+        if (GetSequence(backup.sequences, slot, link) != GetSequenceDone) {
             PrintFailure(console, SequenceReadOutcome(slot, false));
             return ExitBoard;
         }
@@ -204,14 +204,15 @@ std::vector<RestorePart> RestoreParts(MidiLink& link, DeviceSettings& settings,
                                 Routing(board, range) == backup.dac;
                      }});
     for (const SlotNumber slot : kSlots) {
-        parts.push_back(
-            {"sequence " + std::to_string(static_cast<int>(slot)),
-             [&link, &backup, slot] { return SetSequence(backup.sequences, slot, link) == 0; },
-             [&link, &backup, slot] {
-                 SequenceSlots board;
-                 return GetSequence(board, slot, link) == 0 &&
-                        SameSequence(board[slot], backup.sequences[slot]);
-             }});
+        parts.push_back({"sequence " + std::to_string(static_cast<int>(slot)),
+                         [&link, &backup, slot] {
+                             return SetSequence(backup.sequences, slot, link) == SetSequenceDone;
+                         },
+                         [&link, &backup, slot] {
+                             SequenceSlots board;
+                             return GetSequence(board, slot, link) == GetSequenceDone &&
+                                    SameSequence(board[slot], backup.sequences[slot]);
+                         }});
     }
     return parts;
 }
