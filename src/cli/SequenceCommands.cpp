@@ -1,5 +1,6 @@
 // The subcommands that back up one of the board's two sequences into a sequence file and
 // restore it from one.
+#include "BoardStep.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "FileMessages.h"
@@ -22,22 +23,19 @@ struct SequenceOptions {
 
 int GetSequenceToFile(ToolContext& context, const SequenceOptions& options) {
     BoardSession session(context.makeBackend, context.session, context.console);
-    if (const int status = session.Open(true); status != ExitOk) {
-        return status;
-    }
-    SequenceSlots slots;
-    if (GetSequence(slots, options.Slot(), session.link()) != GetSequenceDone) {
-        PrintFailure(context.console, SequenceReadOutcome(options.Slot(), false));
-        return ExitBoard;
-    }
-    if (WriteSequenceFile(slots, options.Slot(), options.file) != 0) {
-        context.console.err << WriteFailure(options.file) << '\n';
-        return ExitFile;
-    }
-    PrintSuccess(context.console, {"Sequence " + std::to_string(options.slot) +
-                                       " read successfully and saved to " + options.file + ".",
-                                   "Done!"});
-    return ExitOk;
+    return RunBoardStep(session, context.console, true, [&context, &options, &session] {
+        SequenceSlots slots;
+        if (GetSequence(slots, options.Slot(), session.link()) != GetSequenceDone) {
+            return StepOutcome{false, SequenceReadOutcome(options.Slot(), false)};
+        }
+        if (WriteSequenceFile(slots, options.Slot(), options.file) != 0) {
+            context.console.err << WriteFailure(options.file) << '\n';
+            return StepOutcome{false, std::nullopt, ExitFile};
+        }
+        const std::string saved = "Sequence " + std::to_string(options.slot) +
+                                  " read successfully and saved to " + options.file + ".";
+        return StepOutcome{true, Message{saved, "Done!"}};
+    });
 }
 
 int PutSequenceFromFile(ToolContext& context, const SequenceOptions& options) {
@@ -48,16 +46,10 @@ int PutSequenceFromFile(ToolContext& context, const SequenceOptions& options) {
         return ExitFile;
     }
     BoardSession session(context.makeBackend, context.session, context.console);
-    if (const int status = session.Open(true); status != ExitOk) {
-        return status;
-    }
-    const bool written = SetSequence(slots, options.Slot(), session.link()) == SetSequenceDone;
-    if (!written) {
-        PrintFailure(context.console, SequenceWriteOutcome(options.Slot(), false));
-        return ExitBoard;
-    }
-    PrintSuccess(context.console, SequenceWriteOutcome(options.Slot(), true));
-    return ExitOk;
+    return RunBoardStep(session, context.console, true, [&options, &session, &slots] {
+        const bool written = SetSequence(slots, options.Slot(), session.link()) == SetSequenceDone;
+        return StepOutcome{written, SequenceWriteOutcome(options.Slot(), written)};
+    });
 }
 
 void AddSlotAndFile(CLI::App& command, SequenceOptions& options, const char* fileHelp) {
@@ -79,17 +71,14 @@ void AddSequenceCommands(CLI::App& app, ToolContext& context) {
         "get", "Read sequence SLOT from the board and save it as a sequence file (replaced if "
                "it exists)");
     AddSlotAndFile(*get, *options, "The sequence file to write");
-    get->callback([&context, options] {
-        context.action = [&context, options] { return GetSequenceToFile(context, *options); };
-    });
+    SetAction(*get, context, [&context, options] { return GetSequenceToFile(context, *options); });
 
     CLI::App* put = sequence->add_subcommand(
         "put", "Load a sequence file (saved from either sequence) and write it to sequence "
                "SLOT of the board");
     AddSlotAndFile(*put, *options, "The sequence file to send");
-    put->callback([&context, options] {
-        context.action = [&context, options] { return PutSequenceFromFile(context, *options); };
-    });
+    SetAction(*put, context,
+              [&context, options] { return PutSequenceFromFile(context, *options); });
 }
 
 } // namespace quorvane::cli
