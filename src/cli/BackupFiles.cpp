@@ -19,21 +19,6 @@ namespace fs = std::filesystem;
 // Manifests, settings and sequence files are all small; nothing larger belongs to a backup.
 constexpr std::size_t kBackupFileSizeMax = 64 * 1024;
 
-struct DacKey {
-    const char* name;
-    std::uint8_t DacAssignments::*value;
-    std::uint8_t max;
-};
-
-constexpr std::array<DacKey, 6> kDacKeys{{
-    {"PitchbendDac", &DacAssignments::PitchbendDac, kDacNumberMax},
-    {"ModWheelDac", &DacAssignments::ModWheelDac, kDacNumberMax},
-    {"VelocityDac", &DacAssignments::VelocityDac, kDacNumberMax},
-    {"Manual1Dac", &DacAssignments::Manual1Dac, kDacNumberMax},
-    {"Manual2Dac", &DacAssignments::Manual2Dac, kDacNumberMax},
-    {"PitchbendRange", &DacAssignments::PitchbendRange, kPitchbendRangeMax},
-}};
-
 constexpr std::array<SlotNumber, 2> kSlots{SlotNumber::One, SlotNumber::Two};
 
 std::optional<std::string> WriteSettings(const fs::path& file, const BoardBackup& backup) {
@@ -43,8 +28,8 @@ std::optional<std::string> WriteSettings(const fs::path& file, const BoardBackup
     }
     const FileContent saved = ReadRegularFile(name, kBackupFileSizeMax);
     ProfileText profile(saved.bytes);
-    for (const DacKey& key : kDacKeys) {
-        profile.SetValue(kDacSection, key.name, std::to_string(backup.dac.*key.value));
+    for (const DacValue& key : kDacValues) {
+        profile.SetValue(kDacSection, key.name, std::to_string(backup.dac.*key.assignment));
     }
     if (saved.status != FileReadStatus::Read || !WriteFileAtomically(name, profile.Text())) {
         return WriteFailure(name);
@@ -55,13 +40,13 @@ std::optional<std::string> WriteSettings(const fs::path& file, const BoardBackup
 std::optional<DacAssignments> ReadDacSection(const std::string& text) {
     const ProfileText profile(text);
     DacAssignments dac;
-    for (const DacKey& key : kDacKeys) {
+    for (const DacValue& key : kDacValues) {
         const auto value = profile.Value(kDacSection, key.name);
         const auto number = value ? ParseProfileInteger(*value) : std::nullopt;
         if (!number || *number < 0 || *number > key.max) {
             return std::nullopt;
         }
-        dac.*key.value = static_cast<std::uint8_t>(*number);
+        dac.*key.assignment = static_cast<std::uint8_t>(*number);
     }
     return dac;
 }

@@ -12,27 +12,26 @@ namespace quorvane::cli {
 
 namespace {
 
-struct DacSource {
+// How the tool names a control source; in the order of the sources' table.
+struct DacSourceName {
     const char* name;   // as the CV/DAC page's group captions say
     const char* option; // the option of `dac put`
-    std::uint8_t DacAssignments::*value;
-    std::uint8_t DeviceSettings::*field;
 };
 
 // The values of `dac put` as given: the parser would take a one-byte field for a character.
 struct DacOptions {
-    std::array<int, 5> dacs{};
+    std::array<int, kDacSources.size()> dacs{};
     int range = 0;
 
     DacAssignments Assignments() const;
 };
 
-constexpr std::array<DacSource, 5> kSources{{
-    {"Pitchbend", "--pitchbend", &DacAssignments::PitchbendDac, &DeviceSettings::PitchbendDac},
-    {"Mod Wheel/LFO2", "--modwheel", &DacAssignments::ModWheelDac, &DeviceSettings::ModWheelDac},
-    {"Key Velocity", "--velocity", &DacAssignments::VelocityDac, &DeviceSettings::VelocityDac},
-    {"Manual Control 1", "--manual1", &DacAssignments::Manual1Dac, &DeviceSettings::Manual1Dac},
-    {"Manual Control 2", "--manual2", &DacAssignments::Manual2Dac, &DeviceSettings::Manual2Dac},
+constexpr std::array<DacSourceName, kDacSources.size()> kSourceNames{{
+    {"Pitchbend", "--pitchbend"},
+    {"Mod Wheel/LFO2", "--modwheel"},
+    {"Key Velocity", "--velocity"},
+    {"Manual Control 1", "--manual1"},
+    {"Manual Control 2", "--manual2"},
 }};
 
 constexpr std::array<const char*, 5> kDacNames{"OFF", "DAC1 (Osc1/2)", "DAC2 (Cutoff)",
@@ -40,19 +39,20 @@ constexpr std::array<const char*, 5> kDacNames{"OFF", "DAC1 (Osc1/2)", "DAC2 (Cu
 
 DacAssignments DacOptions::Assignments() const {
     DacAssignments assignments;
-    for (std::size_t i = 0; i < kSources.size(); ++i) {
-        assignments.*kSources[i].value = static_cast<std::uint8_t>(dacs[i]);
+    for (std::size_t i = 0; i < kDacSources.size(); ++i) {
+        assignments.*kDacSources[i].assignment = static_cast<std::uint8_t>(dacs[i]);
     }
     assignments.PitchbendRange = static_cast<std::uint8_t>(range);
     return assignments;
 }
 
 void PrintAssignments(std::ostream& out, const DeviceSettings& settings, std::uint8_t range) {
-    for (const DacSource& source : kSources) {
-        const std::uint8_t dac = settings.*source.field;
+    for (std::size_t i = 0; i < kDacSources.size(); ++i) {
+        const std::uint8_t dac = settings.*kDacSources[i].field;
         // Like the page, a value the board should not hold shows as OFF.
-        out << std::left << std::setw(20) << source.name << std::setw(5) << static_cast<int>(dac)
-            << kDacNames[dac <= kDacNumberMax ? dac : std::uint8_t{DacOff}] << '\n';
+        out << std::left << std::setw(20) << kSourceNames[i].name << std::setw(5)
+            << static_cast<int>(dac) << kDacNames[dac <= kDacNumberMax ? dac : std::uint8_t{DacOff}]
+            << '\n';
     }
     out << std::left << std::setw(20) << "Range (Semitones)" << static_cast<int>(range) << '\n';
 }
@@ -106,15 +106,15 @@ void AddDacCommands(CLI::App& app, ToolContext& context) {
         "put", "Write the DAC assignments and the pitch-bend range; two sources on one DAC are "
                "refused. DAC numbers: 0 = off, 1 = DAC1 (Osc1/2), 2 = DAC2 (Cutoff), 3 = DAC3 "
                "(Res), 4 = DAC4 (n/c)");
-    for (std::size_t i = 0; i < kSources.size(); ++i) {
-        put->add_option(kSources[i].option, options->dacs[i],
-                        std::string("DAC driven by ") + kSources[i].name + " (0..4)")
+    for (std::size_t i = 0; i < kDacSources.size(); ++i) {
+        put->add_option(kSourceNames[i].option, options->dacs[i],
+                        std::string("DAC driven by ") + kSourceNames[i].name + " (0..4)")
             ->required()
-            ->check(CLI::Range(0, static_cast<int>(kDacNumberMax)));
+            ->check(CLI::Range(0, static_cast<int>(kDacSources[i].max)));
     }
     put->add_option("--range", options->range, "Pitch-bend range in semitones (0..5)")
         ->required()
-        ->check(CLI::Range(0, static_cast<int>(kPitchbendRangeMax)));
+        ->check(CLI::Range(0, static_cast<int>(kPitchbendRange.max)));
     put->callback([&context, options] {
         context.action = [&context, options] { return PutDac(context, options->Assignments()); };
     });

@@ -14,8 +14,7 @@ namespace {
 // One source's radio group: the buttons DAC1 to DAC4 and OFF, each tagged with its value.
 struct DacGroup {
     std::array<QRadioButton*, 5> buttons;
-    std::uint8_t DeviceSettings::*field;
-    std::uint8_t DacAssignments::*assignment;
+    const DacValue* source;
 
     // 1..4 for the first selected button among DAC1 to DAC4; 0 for OFF or nothing selected.
     std::uint8_t value() const {
@@ -41,29 +40,25 @@ struct DacGroup {
     QRadioButton* offButton() const { return buttons[4]; }
 };
 
-std::array<DacGroup, 5> DacGroups(const Ui::CvDacPage& page) {
-    return {{
-        {{page.rbPitchbendDac1, page.rbPitchbendDac2, page.rbPitchbendDac3, page.rbPitchbendDac4,
-          page.rbPitchbendDacOff},
-         &DeviceSettings::PitchbendDac,
-         &DacAssignments::PitchbendDac},
-        {{page.rbModWheelDac1, page.rbModWheelDac2, page.rbModWheelDac3, page.rbModWheelDac4,
-          page.rbModWheelDacOff},
-         &DeviceSettings::ModWheelDac,
-         &DacAssignments::ModWheelDac},
-        {{page.rbVelocityDac1, page.rbVelocityDac2, page.rbVelocityDac3, page.rbVelocityDac4,
-          page.rbVelocityDacOff},
-         &DeviceSettings::VelocityDac,
-         &DacAssignments::VelocityDac},
-        {{page.rbManual1Dac1, page.rbManual1Dac2, page.rbManual1Dac3, page.rbManual1Dac4,
-          page.rbManual1DacOff},
-         &DeviceSettings::Manual1Dac,
-         &DacAssignments::Manual1Dac},
-        {{page.rbManual2Dac1, page.rbManual2Dac2, page.rbManual2Dac3, page.rbManual2Dac4,
-          page.rbManual2DacOff},
-         &DeviceSettings::Manual2Dac,
-         &DacAssignments::Manual2Dac},
+// The groups in the order of the sources' table.
+std::array<DacGroup, kDacSources.size()> DacGroups(const Ui::CvDacPage& page) {
+    const std::array<std::array<QRadioButton*, 5>, kDacSources.size()> buttons{{
+        {page.rbPitchbendDac1, page.rbPitchbendDac2, page.rbPitchbendDac3, page.rbPitchbendDac4,
+         page.rbPitchbendDacOff},
+        {page.rbModWheelDac1, page.rbModWheelDac2, page.rbModWheelDac3, page.rbModWheelDac4,
+         page.rbModWheelDacOff},
+        {page.rbVelocityDac1, page.rbVelocityDac2, page.rbVelocityDac3, page.rbVelocityDac4,
+         page.rbVelocityDacOff},
+        {page.rbManual1Dac1, page.rbManual1Dac2, page.rbManual1Dac3, page.rbManual1Dac4,
+         page.rbManual1DacOff},
+        {page.rbManual2Dac1, page.rbManual2Dac2, page.rbManual2Dac3, page.rbManual2Dac4,
+         page.rbManual2DacOff},
     }};
+    std::array<DacGroup, kDacSources.size()> groups{};
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        groups[i] = {buttons[i], &kDacSources[i]};
+    }
+    return groups;
 }
 
 } // namespace
@@ -78,14 +73,14 @@ void TForm1::ConnectDacAssignments() {
 // A value outside 0..4 leaves its group as it is.
 void TForm1::ShowDacAssignments() {
     for (const DacGroup& group : DacGroups(*cvUi_)) {
-        group.select(DeviceSettings_.*group.field);
+        group.select(DeviceSettings_.*group.source->field);
     }
 }
 
 DacAssignments TForm1::DacAssignmentsOnPage() const {
     DacAssignments assignments;
     for (const DacGroup& group : DacGroups(*cvUi_)) {
-        assignments.*group.assignment = group.value();
+        assignments.*group.source->assignment = group.value();
     }
     assignments.PitchbendRange = static_cast<std::uint8_t>(cvUi_->spinPitchbendRange->value());
     return assignments;
@@ -112,7 +107,7 @@ void TForm1::btnGetDacSettingsClick() {
     cvUi_->spinPitchbendRange->setValue(range);
     // A value the board reports beyond DAC4 shows as OFF; the field keeps it.
     for (const DacGroup& group : DacGroups(*cvUi_)) {
-        if (!group.select(DeviceSettings_.*group.field)) {
+        if (!group.select(DeviceSettings_.*group.source->field)) {
             group.offButton()->setChecked(true);
         }
     }

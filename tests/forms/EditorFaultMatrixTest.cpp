@@ -23,15 +23,6 @@ using Clock = std::chrono::steady_clock;
 
 static_assert(kSequenceSlot == SlotNumber::One, "the matrix presses the buttons of slot 1");
 
-// The routing of the five sources, in the same order, as the page sends it and as the record
-// holds it.
-constexpr std::uint8_t DacAssignments::*kRouting[] = {
-    &DacAssignments::PitchbendDac, &DacAssignments::ModWheelDac, &DacAssignments::VelocityDac,
-    &DacAssignments::Manual1Dac, &DacAssignments::Manual2Dac};
-constexpr std::uint8_t DeviceSettings::*kRecordRouting[] = {
-    &DeviceSettings::PitchbendDac, &DeviceSettings::ModWheelDac, &DeviceSettings::VelocityDac,
-    &DeviceSettings::Manual1Dac, &DeviceSettings::Manual2Dac};
-
 // The routing and range that the page shows: per group the first DAC selected, else OFF.
 DacAssignments AssignmentsOnPage(EditorHarness& editor) {
     DacAssignments shown;
@@ -43,7 +34,7 @@ DacAssignments AssignmentsOnPage(EditorHarness& editor) {
                 selected = static_cast<std::uint8_t>(dac + 1);
             }
         }
-        shown.*kRouting[source] = selected;
+        shown.*kDacSources[source].assignment = selected;
     }
     shown.PitchbendRange = static_cast<std::uint8_t>(editor.cv().spinPitchbendRange->value());
     return shown;
@@ -52,7 +43,7 @@ DacAssignments AssignmentsOnPage(EditorHarness& editor) {
 void ShowOnPage(EditorHarness& editor, const DacAssignments& assignments) {
     const auto groups = DacGroups(editor);
     for (std::size_t source = 0; source < groups.size(); ++source) {
-        const std::uint8_t dac = assignments.*kRouting[source];
+        const std::uint8_t dac = assignments.*kDacSources[source].assignment;
         groups[source][dac == DacOff ? 4 : dac - 1]->setChecked(true);
     }
     editor.cv().spinPitchbendRange->setValue(assignments.PitchbendRange);
@@ -324,9 +315,9 @@ private Q_SLOTS:
             QCOMPARE(ui.tbarMidiDelay->value(), int(record.MidiDelay));
             QCOMPARE(ui.tbarMidiClockRate->value(), int(record.MidiClockRate));
             QCOMPARE(ui.rbPriorityHigh->isChecked(), record.NotePriority == PriorityHighest);
-            for (std::size_t source = 0; source < std::size(kRouting); ++source) {
-                QCOMPARE(int(after.assignmentsToWrite.*kRouting[source]),
-                         int(record.*kRecordRouting[source]));
+            for (const DacValue& source : kDacSources) {
+                QCOMPARE(int(after.assignmentsToWrite.*source.assignment),
+                         int(record.*source.field));
             }
         }
 

@@ -10,28 +10,26 @@ namespace quorvane {
 
 namespace {
 
-// One board parameter of the exchange. The range is the one value that is no DAC field.
-struct DacStep {
-    std::uint8_t parameter;
-    std::uint8_t DacAssignments::*source;
-    std::uint8_t DeviceSettings::*field; // null for the range
-};
-
-constexpr std::array<DacStep, 6> kSteps{{
-    {12, &DacAssignments::PitchbendDac, &DeviceSettings::PitchbendDac},
-    {11, &DacAssignments::PitchbendRange, nullptr},
-    {13, &DacAssignments::ModWheelDac, &DeviceSettings::ModWheelDac},
-    {14, &DacAssignments::VelocityDac, &DeviceSettings::VelocityDac},
-    {15, &DacAssignments::Manual1Dac, &DeviceSettings::Manual1Dac},
-    {16, &DacAssignments::Manual2Dac, &DeviceSettings::Manual2Dac},
-}};
+// The board's order of the exchange: the pitch-bend source, its range, then the other sources.
+constexpr std::array<DacValue, kDacValues.size()> kExchangeOrder = [] {
+    std::array<DacValue, kDacValues.size()> steps{};
+    std::size_t next = 0;
+    for (const DacValue& source : kDacSources) {
+        steps[next++] = source;
+        if (source.field == &DeviceSettings::PitchbendDac) {
+            steps[next++] = kPitchbendRange;
+        }
+    }
+    return steps;
+}();
 
 } // namespace
 
 std::optional<Message> FindDacConflict(const DacAssignments& assignments) {
-    const std::array<std::uint8_t, 5> sources{assignments.PitchbendDac, assignments.ModWheelDac,
-                                              assignments.VelocityDac, assignments.Manual1Dac,
-                                              assignments.Manual2Dac};
+    std::array<std::uint8_t, kDacSources.size()> sources{};
+    std::transform(
+        kDacSources.begin(), kDacSources.end(), sources.begin(),
+        [&assignments](const DacValue& source) { return assignments.*source.assignment; });
     for (std::uint8_t dac = Dac1; dac <= Dac4; ++dac) {
         if (std::count(sources.begin(), sources.end(), dac) >= 2) {
             const std::string name = "DAC" + std::to_string(dac);
@@ -45,8 +43,8 @@ std::optional<Message> FindDacConflict(const DacAssignments& assignments) {
 int WriteDacAssignments(MidiLink& link, DeviceSettings& settings,
                         const DacAssignments& assignments) {
     int accumulator = 0;
-    for (const DacStep& step : kSteps) {
-        const std::uint8_t value = assignments.*step.source;
+    for (const DacValue& step : kExchangeOrder) {
+        const std::uint8_t value = assignments.*step.assignment;
         if (step.field != nullptr) {
             settings.*step.field = value;
         }
@@ -57,7 +55,7 @@ int WriteDacAssignments(MidiLink& link, DeviceSettings& settings,
 
 int ReadDacAssignments(MidiLink& link, DeviceSettings& settings, std::uint8_t& range) {
     int accumulator = 0;
-    for (const DacStep& step : kSteps) {
+    for (const DacValue& step : kExchangeOrder) {
         std::uint8_t value = 0;
         accumulator |= GetParameter(link, step.parameter, value);
         if (accumulator != 0) {
@@ -66,7 +64,7 @@ int ReadDacAssignments(MidiLink& link, DeviceSettings& settings, std::uint8_t& r
         if (step.field != nullptr) {
             settings.*step.field = value;
         } else {
-            range = std::min(value, kPitchbendRangeMax);
+            range = std::min(value, step.max);
         }
     }
     return accumulator;

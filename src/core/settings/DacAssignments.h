@@ -2,28 +2,13 @@
 
 #include "Messages.h"
 #include "link/MidiLink.h"
+#include "settings/DacSources.h"
 #include "settings/DeviceSettings.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace quorvane {
-
-inline constexpr std::uint8_t kPitchbendRangeMax = 5; // semitones
-inline constexpr std::uint8_t kPitchbendRangeDefault = 2;
-
-// What the user asks the board to route: one DAC (0 = off, 1..4) per control source, and the
-// pitch-bend range.
-struct DacAssignments {
-    std::uint8_t PitchbendDac = Dac1;
-    std::uint8_t ModWheelDac = Dac2;
-    std::uint8_t VelocityDac = DacOff;
-    std::uint8_t Manual1Dac = Dac3;
-    std::uint8_t Manual2Dac = DacOff;
-    std::uint8_t PitchbendRange = kPitchbendRangeDefault;
-
-    bool operator==(const DacAssignments&) const = default;
-};
 
 // The first DAC, in the order DAC1 to DAC4, that two or more sources would drive, as the
 // warning to show; nullopt when every DAC has at most one source.

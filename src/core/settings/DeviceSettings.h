@@ -46,15 +46,6 @@ enum NotePriorityValue : std::uint8_t {
 };
 
 // Sets the ten main settings to their start-up defaults and leaves the DAC fields alone.
-inline void ResetMainSettings(DeviceSettings& settings) {
-    const DeviceSettings defaults;
-    DeviceSettings kept = defaults;
-    kept.PitchbendDac = settings.PitchbendDac;
-    kept.ModWheelDac = settings.ModWheelDac;
-    kept.VelocityDac = settings.VelocityDac;
-    kept.Manual1Dac = settings.Manual1Dac;
-    kept.Manual2Dac = settings.Manual2Dac;
-    settings = kept;
-}
+void ResetMainSettings(DeviceSettings& settings);
 
 } // namespace quorvane
