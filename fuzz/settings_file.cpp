@@ -8,7 +8,9 @@
 // is not saved into.
 
 #include "FuzzSupport.h"
+#include "settings/DacSources.h"
 #include "settings/SettingsFile.h"
+#include "settings/SettingsKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -18,10 +20,6 @@
 
 namespace quorvane::fuzz {
 namespace {
-
-constexpr std::array<std::string_view, 10> kKeys{
-    "ClockStartMode",   "ArpEndNotes", "ArpGateTime",   "ArpDownMode", "SequenceTie",
-    "SequenceStopMode", "MidiChannel", "MidiClockRate", "MidiDelay",   "MidiNotePrioity"};
 
 std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -90,15 +88,16 @@ std::vector<std::string> WithoutSettingsKeys(std::string_view text, bool& hadSec
         return lines;
     }
     std::vector<std::string> kept(lines.begin(), header + 1);
-    std::array<bool, kKeys.size()> seen{};
+    std::array<bool, kSettingsKeys.size()> seen{};
     auto line = header + 1;
     for (; line != lines.end() && !SectionName(*line); ++line) {
         const auto key = KeyName(*line);
-        const auto which = std::find_if(kKeys.begin(), kKeys.end(), [&](std::string_view name) {
-            return key && SameIgnoringCase(*key, name);
-        });
-        const auto index = static_cast<std::size_t>(which - kKeys.begin());
-        if (which != kKeys.end() && !seen[index]) {
+        const auto which = std::find_if(kSettingsKeys.begin(), kSettingsKeys.end(),
+                                        [&](const SettingsKey& settingsKey) {
+                                            return key && SameIgnoringCase(*key, settingsKey.name);
+                                        });
+        const auto index = static_cast<std::size_t>(which - kSettingsKeys.begin());
+        if (which != kSettingsKeys.end() && !seen[index]) {
             seen[index] = true;
             continue;
         }
@@ -169,23 +168,27 @@ void CheckInRange(const DeviceSettings& settings) {
     FUZZ_CHECK(settings.NotePriority <= kNotePriorityMax);
 }
 
-// DAC fields that no load may touch.
+// DAC fields that no load may touch: 0xA1, 0xA2 and so on.
 DeviceSettings WithMarkedDacFields() {
     DeviceSettings settings;
-    settings.PitchbendDac = 0xA1;
-    settings.ModWheelDac = 0xA2;
-    settings.VelocityDac = 0xA3;
-    settings.Manual1Dac = 0xA4;
-    settings.Manual2Dac = 0xA5;
+    std::uint8_t mark = 0xA1;
+    for (const DacValue& source : kDacSources) {
+        settings.*source.field = mark++;
+    }
+    return settings;
+}
+
+// `settings` with the DAC fields of `from`.
+DeviceSettings WithDacFieldsOf(DeviceSettings settings, const DeviceSettings& from) {
+    for (const DacValue& source : kDacSources) {
+        settings.*source.field = from.*source.field;
+    }
     return settings;
 }
 
 void CheckDacFieldsKept(const DeviceSettings& settings) {
     const DeviceSettings marked = WithMarkedDacFields();
-    FUZZ_CHECK(
-        settings.PitchbendDac == marked.PitchbendDac &&
-        settings.ModWheelDac == marked.ModWheelDac && settings.VelocityDac == marked.VelocityDac &&
-        settings.Manual1Dac == marked.Manual1Dac && settings.Manual2Dac == marked.Manual2Dac);
+    FUZZ_CHECK(WithDacFieldsOf(marked, settings) == marked);
 }
 
 } // namespace
@@ -218,12 +221,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DeviceSettings reloaded = WithMarkedDacFields();
     LoadSettingsFile(path, reloaded);
     CheckDacFieldsKept(reloaded);
-    DeviceSettings expected = toSave;
-    expected.PitchbendDac = reloaded.PitchbendDac;
-    expected.ModWheelDac = reloaded.ModWheelDac;
-    expected.VelocityDac = reloaded.VelocityDac;
-    expected.Manual1Dac = reloaded.Manual1Dac;
-    expected.Manual2Dac = reloaded.Manual2Dac;
-    FUZZ_CHECK(reloaded == expected);
+    FUZZ_CHECK(reloaded == WithDacFieldsOf(toSave, reloaded));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "VersionText.h"
 #include "sequences/SequenceMessages.h"
 #include "sequences/SequenceTransfer.h"
+#include "settings/SettingsKeys.h"
 #include "settings/SettingsTransfer.h"
 #include "settings/TransferMessages.h"
 
@@ -28,20 +29,6 @@ struct BackupOptions {
 };
 
 constexpr std::array<SlotNumber, 2> kSlots{SlotNumber::One, SlotNumber::Two};
-
-// The settings-file keys of the main settings, for showing what a restore would write.
-constexpr std::array<std::pair<const char*, std::uint8_t DeviceSettings::*>, 10> kMainKeys{{
-    {"ClockStartMode", &DeviceSettings::ClockStartMode},
-    {"ArpEndNotes", &DeviceSettings::ArpEndNotes},
-    {"ArpGateTime", &DeviceSettings::ArpGateTime},
-    {"ArpDownMode", &DeviceSettings::ArpDownMode},
-    {"SequenceTie", &DeviceSettings::SequenceTie},
-    {"SequenceStopMode", &DeviceSettings::SequenceStopMode},
-    {"MidiChannel", &DeviceSettings::MidiChannel},
-    {"MidiClockRate", &DeviceSettings::MidiClockRate},
-    {"MidiDelay", &DeviceSettings::MidiDelay},
-    {"MidiNotePrioity", &DeviceSettings::NotePriority},
-}};
 
 // "dir/" names the folder "dir".
 fs::path FolderPath(const std::string& folder) {
@@ -65,11 +52,13 @@ std::string UtcNow() {
 DacAssignments Routing(const DeviceSettings& settings, std::uint8_t range) {
     // A value the board should not hold is kept as OFF, as the CV/DAC page shows it and its
     // next write sends it.
-    const auto dac = [](std::uint8_t value) {
-        return value <= kDacNumberMax ? value : std::uint8_t{DacOff};
-    };
-    return {dac(settings.PitchbendDac), dac(settings.ModWheelDac), dac(settings.VelocityDac),
-            dac(settings.Manual1Dac),   dac(settings.Manual2Dac),  range};
+    DacAssignments routing;
+    for (const DacValue& source : kDacSources) {
+        const std::uint8_t dac = settings.*source.field;
+        routing.*source.assignment = dac <= source.max ? dac : std::uint8_t{DacOff};
+    }
+    routing.PitchbendRange = range;
+    return routing;
 }
 
 // Reads everything the backup keeps. ExitOk, or the failure's status once it has been printed.
@@ -150,17 +139,16 @@ int Backup(ToolContext& context, const BackupOptions& options) {
 void PrintPlan(std::ostream& out, const BoardBackup& backup, const std::string& folder) {
     out << "Dry run: nothing is sent. Restoring " << folder << " (backup of [" << backup.identity
         << "], firmware " << backup.firmware << ") would write:\n  main settings  ";
-    for (const auto& [key, field] : kMainKeys) {
-        out << key << '=' << static_cast<int>(backup.settings.*field)
-            << (field == &DeviceSettings::NotePriority ? "\n" : " ");
+    for (const SettingsKey& key : kSettingsKeys) {
+        out << key.name << '=' << static_cast<int>(backup.settings.*key.field)
+            << (key.field == &DeviceSettings::NotePriority ? "\n" : " ");
     }
     out << "                 (MidiNotePrioity only to firmware 1.40 and later)\n"
-        << "  DAC routing    PitchbendDac=" << static_cast<int>(backup.dac.PitchbendDac)
-        << " ModWheelDac=" << static_cast<int>(backup.dac.ModWheelDac)
-        << " VelocityDac=" << static_cast<int>(backup.dac.VelocityDac)
-        << " Manual1Dac=" << static_cast<int>(backup.dac.Manual1Dac)
-        << " Manual2Dac=" << static_cast<int>(backup.dac.Manual2Dac)
-        << " PitchbendRange=" << static_cast<int>(backup.dac.PitchbendRange) << '\n';
+        << "  DAC routing   ";
+    for (const DacValue& key : kDacValues) {
+        out << ' ' << key.name << '=' << static_cast<int>(backup.dac.*key.assignment);
+    }
+    out << '\n';
     for (const SlotNumber slot : kSlots) {
         out << "  sequence " << static_cast<int>(slot) << "     " << backup.sequences[slot].length
             << " bytes from " << SequenceFileName(slot) << '\n';

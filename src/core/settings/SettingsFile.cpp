@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "RegularFile.h"
 #include "settings/ProfileFile.h"
+#include "settings/SettingsKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -11,59 +12,18 @@ namespace quorvane {
 
 namespace {
 
-enum class KeyKind { Flag, Integer };
-
-struct SettingsKey {
-    const char* name;
-    KeyKind kind;
-    std::uint8_t DeviceSettings::*field;
-};
-
-// The keys in the order in which they are written and read. A key that is missing or holds no
-// integer reads as the field's start-up default. The note priority key is spelt
-// "MidiNotePrioity" in every settings file.
-constexpr std::array<SettingsKey, 10> kKeys{{
-    {"ClockStartMode", KeyKind::Flag, &DeviceSettings::ClockStartMode},
-    {"ArpEndNotes", KeyKind::Flag, &DeviceSettings::ArpEndNotes},
-    {"ArpGateTime", KeyKind::Flag, &DeviceSettings::ArpGateTime},
-    {"ArpDownMode", KeyKind::Flag, &DeviceSettings::ArpDownMode},
-    {"SequenceTie", KeyKind::Flag, &DeviceSettings::SequenceTie},
-    {"SequenceStopMode", KeyKind::Flag, &DeviceSettings::SequenceStopMode},
-    {"MidiChannel", KeyKind::Integer, &DeviceSettings::MidiChannel},
-    {"MidiClockRate", KeyKind::Integer, &DeviceSettings::MidiClockRate},
-    {"MidiDelay", KeyKind::Integer, &DeviceSettings::MidiDelay},
-    {"MidiNotePrioity", KeyKind::Integer, &DeviceSettings::NotePriority},
-}};
-
+// The value a key gives its field: the default when the key is missing, holds no integer or
+// gives a value outside the field's range.
 std::uint8_t ReadKey(const std::optional<std::int32_t>& number, const SettingsKey& key) {
+    const std::uint8_t byDefault = DeviceSettings{}.*key.field;
     if (!number) {
-        return DeviceSettings{}.*key.field;
+        return byDefault;
     }
     if (key.kind == KeyKind::Flag) {
         return *number != 0 ? 1 : 0;
     }
-    return static_cast<std::uint8_t>(*number); // the field keeps the low eight bits
-}
-
-void ApplyRangeRules(DeviceSettings& settings) {
-    const DeviceSettings defaults;
-    if (settings.MidiChannel > kMidiChannelMax) {
-        settings.MidiChannel = defaults.MidiChannel;
-    }
-    if (settings.MidiClockRate > kMidiClockRateMax) {
-        settings.MidiClockRate = defaults.MidiClockRate;
-    }
-    if (settings.MidiDelay > kMidiDelayMax) {
-        settings.MidiDelay = defaults.MidiDelay;
-    }
-    // A channel of 0 would become a wrong status byte on the wire, and a priority above 3
-    // selects no choice on the page and reaches the board unchanged.
-    if (settings.MidiChannel < kMidiChannelMin) {
-        settings.MidiChannel = defaults.MidiChannel;
-    }
-    if (settings.NotePriority > kNotePriorityMax) {
-        settings.NotePriority = defaults.NotePriority;
-    }
+    const auto value = static_cast<std::uint8_t>(*number); // the field keeps the low eight bits
+    return value < key.min || value > key.max ? byDefault : value;
 }
 
 // Why a file that has been read as `status` and holds `profile` is no settings file.
@@ -83,9 +43,10 @@ std::optional<std::string> Refusal(const std::string& fileName, FileReadStatus s
     if (!profile.HasSection(kSettingsSection)) {
         return notSettings(std::string("it has no ") + kSettingsSection + " section");
     }
-    const bool anyKey = std::any_of(kKeys.begin(), kKeys.end(), [&profile](const SettingsKey& key) {
-        return profile.Value(kSettingsSection, key.name).has_value();
-    });
+    const bool anyKey =
+        std::any_of(kSettingsKeys.begin(), kSettingsKeys.end(), [&profile](const SettingsKey& key) {
+            return profile.Value(kSettingsSection, key.name).has_value();
+        });
     if (!anyKey) {
         return notSettings(std::string("its ") + kSettingsSection +
                            " section holds none of the ten settings");
@@ -124,7 +85,7 @@ std::optional<Message> SaveSettingsFile(const std::string& fileName,
         return failure;
     }
     ProfileText profile(existing.bytes);
-    for (const SettingsKey& key : kKeys) {
+    for (const SettingsKey& key : kSettingsKeys) {
         const std::uint8_t value = settings.*key.field;
         const unsigned written = key.kind == KeyKind::Flag ? (value != 0 ? 1U : 0U) : value;
         profile.SetValue(kSettingsSection, key.name, std::to_string(written));
@@ -145,23 +106,22 @@ SettingsFileReport LoadSettingsFileWithReport(const std::string& fileName,
     const FileContent file = ReadRegularFile(fileName, kSettingsFileSizeMax);
     // Only a file read whole counts; anything else loads as a file without keys.
     const ProfileText profile(file.status == FileReadStatus::Read ? file.bytes : std::string());
-    std::array<std::optional<std::string>, kKeys.size()> texts;
-    std::array<std::optional<std::int32_t>, kKeys.size()> numbers;
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        texts[i] = profile.Value(kSettingsSection, kKeys[i].name);
+    std::array<std::optional<std::string>, kSettingsKeys.size()> texts;
+    std::array<std::optional<std::int32_t>, kSettingsKeys.size()> numbers;
+    for (std::size_t i = 0; i < kSettingsKeys.size(); ++i) {
+        texts[i] = profile.Value(kSettingsSection, kSettingsKeys[i].name);
         numbers[i] = texts[i] ? ParseProfileInteger(*texts[i]) : std::nullopt;
-        settings.*kKeys[i].field = ReadKey(numbers[i], kKeys[i]);
+        settings.*kSettingsKeys[i].field = ReadKey(numbers[i], kSettingsKeys[i]);
     }
-    ApplyRangeRules(settings);
 
     SettingsFileReport report;
     report.refusal = Refusal(fileName, file.status, profile);
     if (report.refusal) {
         return report;
     }
-    for (std::size_t i = 0; i < kKeys.size(); ++i) {
-        const std::uint8_t used = settings.*kKeys[i].field;
-        if (auto adjustment = Adjustment(kKeys[i], texts[i], numbers[i], used)) {
+    for (std::size_t i = 0; i < kSettingsKeys.size(); ++i) {
+        const std::uint8_t used = settings.*kSettingsKeys[i].field;
+        if (auto adjustment = Adjustment(kSettingsKeys[i], texts[i], numbers[i], used)) {
             report.adjustments.push_back(std::move(*adjustment));
         }
     }
