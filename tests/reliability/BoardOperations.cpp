@@ -58,11 +58,9 @@ Exchanges ExchangesOf(Operation operation, const EditorState& editor) {
 }
 
 void SetDacFields(DeviceSettings& settings, const DacAssignments& assignments) {
-    settings.PitchbendDac = assignments.PitchbendDac;
-    settings.ModWheelDac = assignments.ModWheelDac;
-    settings.VelocityDac = assignments.VelocityDac;
-    settings.Manual1Dac = assignments.Manual1Dac;
-    settings.Manual2Dac = assignments.Manual2Dac;
+    for (const DacValue& source : kDacSources) {
+        settings.*source.field = assignments.*source.assignment;
+    }
 }
 
 } // namespace
