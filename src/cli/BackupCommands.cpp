@@ -283,9 +283,7 @@ void AddBackupCommands(CLI::App& app, ToolContext& context) {
     backup->add_option("DIR", options->folder, "The folder to create (missing or empty)")
         ->required();
     backup->add_flag("--force", options->force, "Replace DIR even if it holds files");
-    backup->callback([&context, options] {
-        context.action = [&context, options] { return Backup(context, *options); };
-    });
+    SetAction(*backup, context, [&context, options] { return Backup(context, *options); });
 
     CLI::App* restore = app.add_subcommand(
         "restore", "Check the backup in folder DIR against its manifest (a missing or changed "
@@ -296,9 +294,7 @@ void AddBackupCommands(CLI::App& app, ToolContext& context) {
     restore->add_option("DIR", options->folder, "The backup folder")->required();
     restore->add_flag("--dry-run", options->dryRun,
                       "Check the backup and show what would be written; send nothing");
-    restore->callback([&context, options] {
-        context.action = [&context, options] { return Restore(context, *options); };
-    });
+    SetAction(*restore, context, [&context, options] { return Restore(context, *options); });
 }
 
 } // namespace quorvane::cli

@@ -1,4 +1,5 @@
 // The subcommands that read and write the routing of the control sources to the DACs.
+#include "BoardStep.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "settings/DacAssignments.h"
@@ -59,18 +60,15 @@ void PrintAssignments(std::ostream& out, const DeviceSettings& settings, std::ui
 
 int GetDac(ToolContext& context) {
     BoardSession session(context.makeBackend, context.session, context.console);
-    if (const int status = session.Open(true); status != ExitOk) {
-        return status;
-    }
-    std::uint8_t range = kPitchbendRangeDefault;
-    const int accumulator = ReadDacAssignments(session.link(), session.settings(), range);
-    if (accumulator != 0) {
-        PrintFailure(context.console, ReadOutcome(accumulator));
-        return ExitBoard;
-    }
-    PrintAssignments(context.console.out, session.settings(), range);
-    PrintSuccess(context.console, ReadOutcome(accumulator));
-    return ExitOk;
+    return RunBoardStep(session, context.console, true, [&context, &session] {
+        std::uint8_t range = kPitchbendRangeDefault;
+        const int accumulator = ReadDacAssignments(session.link(), session.settings(), range);
+        if (accumulator != 0) {
+            return StepOutcome{false, ReadOutcome(accumulator)};
+        }
+        PrintAssignments(context.console.out, session.settings(), range);
+        return StepOutcome{true, ReadOutcome(accumulator)};
+    });
 }
 
 int PutDac(ToolContext& context, const DacAssignments& assignments) {
@@ -79,16 +77,11 @@ int PutDac(ToolContext& context, const DacAssignments& assignments) {
         return ExitUsage;
     }
     BoardSession session(context.makeBackend, context.session, context.console);
-    if (const int status = session.Open(true); status != ExitOk) {
-        return status;
-    }
-    const int accumulator = WriteDacAssignments(session.link(), session.settings(), assignments);
-    if (accumulator != 0) {
-        PrintFailure(context.console, WriteOutcome(accumulator));
-        return ExitBoard;
-    }
-    PrintSuccess(context.console, WriteOutcome(accumulator));
-    return ExitOk;
+    return RunBoardStep(session, context.console, true, [&assignments, &session] {
+        const int accumulator =
+            WriteDacAssignments(session.link(), session.settings(), assignments);
+        return StepOutcome{accumulator == 0, WriteOutcome(accumulator)};
+    });
 }
 
 } // namespace
@@ -99,8 +92,8 @@ void AddDacCommands(CLI::App& app, ToolContext& context) {
         "dac", "Read or write which DAC each control source drives, and the pitch-bend range");
     dac->require_subcommand(1);
 
-    dac->add_subcommand("get", "Read the DAC assignments and the pitch-bend range")
-        ->callback([&context] { context.action = [&context] { return GetDac(context); }; });
+    CLI::App* get = dac->add_subcommand("get", "Read the DAC assignments and the pitch-bend range");
+    SetAction(*get, context, [&context] { return GetDac(context); });
 
     CLI::App* put = dac->add_subcommand(
         "put", "Write the DAC assignments and the pitch-bend range; two sources on one DAC are "
@@ -115,9 +108,8 @@ void AddDacCommands(CLI::App& app, ToolContext& context) {
     put->add_option("--range", options->range, "Pitch-bend range in semitones (0..5)")
         ->required()
         ->check(CLI::Range(0, static_cast<int>(kPitchbendRange.max)));
-    put->callback([&context, options] {
-        context.action = [&context, options] { return PutDac(context, options->Assignments()); };
-    });
+    SetAction(*put, context,
+              [&context, options] { return PutDac(context, options->Assignments()); });
 }
 
 } // namespace quorvane::cli
