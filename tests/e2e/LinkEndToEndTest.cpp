@@ -1,6 +1,7 @@
 // The link through the RtMidi backend on a private JACK server, talking to the simulator
 // program as it would to the board.
 
+#include "CaseNames.h"
 #include "LateReader.h"
 #include "RtMidiBackend.h"
 #include "Scene.h"
@@ -231,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"WrongReply", {"--wrong-reply"}, 0, 0, 5, 4},
                       SwitchCase{"Truncated", {"--truncated"}, 1, 0, 3, 3},
                       SwitchCase{"UnrelatedTraffic", {"--unrelated-traffic"}, 0, 0x141, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 } // namespace
 } // namespace quorvane::e2e

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoardSimulator.h"
+#include "FirstPorts.h"
 #include "LoopbackBackend.h"
 #include "link/MidiLink.h"
 
@@ -10,13 +11,10 @@ namespace quorvane::test {
 
 // A link opened with the board's own timing on the simulated board, reached through the
 // in-process loopback service.
-class BoardLinkTest : public testing::Test {
+class BoardLinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        link.EnumerateMidiPorts();
-        link.SelectedInputPort = 0;
-        link.SelectedOutputPort = 0;
-        ASSERT_EQ(link.OpenMidi(), 0);
+        ASSERT_TRUE(testing::OpenFirstPorts(link));
         board.clearReceived();
     }
 

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "TempFolder.h"
 #include "firmware/FirmwareImage.h"
 
@@ -58,7 +59,7 @@ struct ReadCase {
     std::vector<Bytes> blocks; // the image afterwards; empty when none is held
 };
 
-class FirmwareReadTest : public testing::TestWithParam<ReadCase> {};
+class FirmwareReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(FirmwareReadTest, CutsFileIntoCheckedMessages) {
     const ReadCase& c = GetParam();
@@ -80,7 +81,7 @@ const Bytes kLineBreak{0x0D, 0x0A};
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FirmwareReadTest,
-    testing::Values(
+    ::testing::Values(
         ReadCase{"OneMessage", kShort, 0, {kShort, {}}},
         ReadCase{"ThreeMessages",
                  Join({kShort, Message(300, 0x11), kShort}),
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OnlyAStrayPiece", {0xF7}, 3, {}},
         ReadCase{"TruncatedLastMessage", Join({kShort, {0xF0, 0x7D, 0x21, 0x05}}), 3, {}},
         ReadCase{"TruncatedOnlyMessage", {0xF0}, 3, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST(FirmwareRead, FileThatCannotBeOpenedDropsHeldImage) {
     TempFolder folder;
@@ -137,7 +138,7 @@ struct LimitCase {
     int result;
 };
 
-class FirmwareLimitTest : public testing::TestWithParam<LimitCase> {};
+class FirmwareLimitTest : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(FirmwareLimitTest, RefusesFilesBeyondTheLimits) {
     const LimitCase& c = GetParam();
@@ -161,11 +162,11 @@ const Bytes kShortest{0xF0, 0xF7};
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FirmwareLimitTest,
-    testing::Values(LimitCase{"LargestFile", kLongest, kLongestMessagesInLargestFile, {}, 0},
-                    LimitCase{"OneByteMore", kLongest, kLongestMessagesInLargestFile, {0x0A}, 3},
-                    LimitCase{"MostBlocks", kShortest, kFirmwareBlockCountMax - 1, {}, 0},
-                    LimitCase{"OneBlockMore", kShortest, kFirmwareBlockCountMax, {}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(LimitCase{"LargestFile", kLongest, kLongestMessagesInLargestFile, {}, 0},
+                      LimitCase{"OneByteMore", kLongest, kLongestMessagesInLargestFile, {0x0A}, 3},
+                      LimitCase{"MostBlocks", kShortest, kFirmwareBlockCountMax - 1, {}, 0},
+                      LimitCase{"OneBlockMore", kShortest, kFirmwareBlockCountMax, {}, 3}),
+    testing::CaseName{});
 
 TEST(FirmwareRead, ReadErrorDropsChain) {
     // The kernel refuses to read this file's first page.

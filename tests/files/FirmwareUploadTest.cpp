@@ -1,6 +1,7 @@
 #include "firmware/FirmwareUpload.h"
 
 #include "BoardLink.h"
+#include "CaseNames.h"
 #include "TempFolder.h"
 
 #include <functional>
@@ -75,7 +76,7 @@ struct UploadCase {
     int messages; // what an upload sends when nothing fails
 };
 
-class UploadTest : public test::BoardLinkTest, public testing::WithParamInterface<UploadCase> {};
+class UploadTest : public test::BoardLinkTest, public ::testing::WithParamInterface<UploadCase> {};
 
 TEST_P(UploadTest, SendsMessagesUntilFirstNonMessageOrFailure) {
     const UploadCase& c = GetParam();
@@ -113,7 +114,7 @@ const Bytes kUnterminated{0xF0, 0x7D, 0x21, 0x04};
 
 INSTANTIATE_TEST_SUITE_P(
     Board, UploadTest,
-    testing::Values(
+    ::testing::Values(
         UploadCase{"WholeImage", {kA, kB, kC, {}}, true, {}, -1, UploadDone, {kA, kB, kC}, 3, 3},
         UploadCase{"AcknowledgementMissingMidWay",
                    {kA, kB, kC, {}},
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kA, Padded(kUnterminated)},
                    1,
                    2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 class FirmwareUploadTest : public test::BoardLinkTest {};
 

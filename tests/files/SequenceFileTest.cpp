@@ -1,5 +1,6 @@
 #include "sequences/SequenceFile.h"
 
+#include "CaseNames.h"
 #include "FileSizeLimit.h"
 #include "MessagePrinter.h"
 #include "RecordingSink.h"
@@ -42,7 +43,7 @@ struct ReadCase {
     std::int32_t slotLength;
 };
 
-class SequenceReadTest : public testing::TestWithParam<ReadCase> {};
+class SequenceReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(SequenceReadTest, FillsSlotAndReportsFailures) {
     const ReadCase& c = GetParam();
@@ -67,7 +68,7 @@ const Bytes kTooLong = Dump(0x24, 600, false);
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SequenceReadTest,
-    testing::Values(
+    ::testing::Values(
         ReadCase{"Shortest", SlotNumber::One, Dump(0x24, 0), std::nullopt, Dump(0x24, 0), 5},
         ReadCase{"Largest", SlotNumber::One, Dump(0x24, 512), std::nullopt, Dump(0x24, 512), 517},
         ReadCase{"BytesAfterTheF7AreIgnored", SlotNumber::Two, Concat(Dump(0x26, 10), {1, 2, 0xF7}),
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                  ReadError("Unexpected end of file."), Dump(0x26, 7, false), 0},
         ReadCase{"NoF7Within517Bytes", SlotNumber::One, kTooLong, ReadError("Sequence too long."),
                  Bytes(kTooLong.begin(), kTooLong.begin() + 517), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST(SequenceRead, FileThatCannotBeOpenedChangesNothing) {
     TempFolder folder;
@@ -135,7 +136,7 @@ struct WriteCase {
     std::optional<Bytes> file; // none: nothing is written
 };
 
-class SequenceWriteTest : public testing::TestWithParam<WriteCase> {};
+class SequenceWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(SequenceWriteTest, WritesSlotWithItsWriteCommand) {
     const WriteCase& c = GetParam();
@@ -157,7 +158,7 @@ SequenceSlot HeaderOnly() {
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, SequenceWriteTest,
-    testing::Values(
+    ::testing::Values(
         WriteCase{"FromFile", SlotNumber::One, SlotHolding(Dump(0x24, 100), 105), 0,
                   Dump(0x24, 100)},
         WriteCase{"Largest", SlotNumber::Two, SlotHolding(Dump(0x26, 512), 517), 0,
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Dump(0x24, 6, false)},
         WriteCase{"HeaderOnlyIsNotWritten", SlotNumber::One, HeaderOnly(), 2, std::nullopt},
         WriteCase{"EmptyIsNotWritten", SlotNumber::Two, SequenceSlot{}, 2, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST(SequenceWrite, FileThatCannotBeWrittenIsReportedAndKept) {
     TempFolder folder;

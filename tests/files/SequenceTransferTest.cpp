@@ -1,6 +1,7 @@
 #include "sequences/SequenceTransfer.h"
 
 #include "BoardLink.h"
+#include "CaseNames.h"
 #include "SequenceBytes.h"
 
 #include <optional>
@@ -32,7 +33,8 @@ struct GetCase {
     std::optional<SequenceSlot> filled; // none: the slot keeps what it held
 };
 
-class GetSequenceTest : public test::BoardLinkTest, public testing::WithParamInterface<GetCase> {};
+class GetSequenceTest : public test::BoardLinkTest,
+                        public ::testing::WithParamInterface<GetCase> {};
 
 TEST_P(GetSequenceTest, FillsSlotOnlyFromItsOwnDump) {
     const GetCase& c = GetParam();
@@ -53,7 +55,7 @@ const Bytes kLastF7Decides = Concat(Dump(0x23, 10), {0x01, 0xF7});
 
 INSTANTIATE_TEST_SUITE_P(
     Board, GetSequenceTest,
-    testing::Values(
+    ::testing::Values(
         GetCase{"Slot1", SlotNumber::One, Dump(0x23, 30), {}, 0, SlotHolding(Dump(0x23, 30), 35)},
         GetCase{"Full517ByteDumpAtDinSpeed",
                 SlotNumber::Two,
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {.truncatedReply = true},
                 2,
                 std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 class SequenceTransferTest : public test::BoardLinkTest {};
 
@@ -116,7 +118,8 @@ struct SetCase {
     bool sent;
 };
 
-class SetSequenceTest : public test::BoardLinkTest, public testing::WithParamInterface<SetCase> {};
+class SetSequenceTest : public test::BoardLinkTest,
+                        public ::testing::WithParamInterface<SetCase> {};
 
 TEST_P(SetSequenceTest, SendsSlotAsItIsAndJudgesAcknowledgement) {
     const SetCase& c = GetParam();
@@ -133,7 +136,7 @@ TEST_P(SetSequenceTest, SendsSlotAsItIsAndJudgesAcknowledgement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Board, SetSequenceTest,
-    testing::Values(
+    ::testing::Values(
         SetCase{"LoadedFromFile", SlotNumber::One, SlotHolding(Dump(0x24, 40), 45), {}, 0, true},
         SetCase{"Full517Bytes", SlotNumber::Two, SlotHolding(Dump(0x26, 512), 517), {}, 0, true},
         SetCase{"EmptySlot", SlotNumber::One, SequenceSlot{}, {}, 1, false},
@@ -157,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {.silent = true},
                 2,
                 true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 } // namespace
 } // namespace quorvane

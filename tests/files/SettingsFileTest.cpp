@@ -1,5 +1,6 @@
 #include "settings/SettingsFile.h"
 
+#include "CaseNames.h"
 #include "FileSizeLimit.h"
 #include "MessagePrinter.h"
 #include "TempFolder.h"
@@ -16,18 +17,16 @@ using test::WriteText;
 
 // Every main setting away from its default, so that each key's line shows what was written.
 DeviceSettings SampleSettings() {
-    DeviceSettings settings;
-    settings.ClockStartMode = 1;
-    settings.ArpEndNotes = 7; // any value but 0 is written as 1
-    settings.ArpGateTime = 0;
-    settings.ArpDownMode = 1;
-    settings.SequenceTie = 0;
-    settings.SequenceStopMode = 1;
-    settings.MidiChannel = 16;
-    settings.MidiClockRate = 15;
-    settings.MidiDelay = 127;
-    settings.NotePriority = 3;
-    return settings;
+    return {.MidiChannel = 16,
+            .MidiDelay = 127,
+            .ArpGateTime = 0,
+            .ArpEndNotes = 7, // any value but 0 is written as 1
+            .ArpDownMode = 1,
+            .SequenceTie = 0,
+            .SequenceStopMode = 1,
+            .ClockStartMode = 1,
+            .MidiClockRate = 15,
+            .NotePriority = 3};
 }
 
 constexpr const char* kSampleSection = "[MAIN_SETTINGS]\r\n"
@@ -58,7 +57,7 @@ struct UpdateCase {
     std::string after;
 };
 
-class SettingsSaveTest : public testing::TestWithParam<UpdateCase> {};
+class SettingsSaveTest : public ::testing::TestWithParam<UpdateCase> {};
 
 TEST_P(SettingsSaveTest, ChangesOnlyTheLinesOfTheTenKeys) {
     const UpdateCase& c = GetParam();
@@ -73,7 +72,7 @@ TEST_P(SettingsSaveTest, ChangesOnlyTheLinesOfTheTenKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     ProfileRules, SettingsSaveTest,
-    testing::Values(
+    ::testing::Values(
         UpdateCase{"NewFile", "<none>", kSampleSection},
         UpdateCase{"EmptyFile", "", kSampleSection},
         // LF lines, a comment, other sections (one with a MidiChannel key of its own), the
@@ -109,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(kSampleSection) + "[MAIN_SETTINGS]\r\nMidiDelay=4\r\n"},
         UpdateCase{"EmptySectionKeepsBlankLineBeforeNext", "[MAIN_SETTINGS]\r\n\r\n[X]\r\n",
                    std::string(kSampleSection) + "\r\n[X]\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST(SettingsSave, StartUpDefaultsIntoNewFile) {
     TempFolder folder;
@@ -208,7 +207,7 @@ struct LoadCase {
     std::uint8_t expected;
 };
 
-class SettingsLoadTest : public testing::TestWithParam<LoadCase> {};
+class SettingsLoadTest : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(SettingsLoadTest, ReadsValueWithDefaultsAndRangeRules) {
     const LoadCase& c = GetParam();
@@ -234,7 +233,7 @@ LoadCase Key(const char* name, const std::string& line, std::uint8_t DeviceSetti
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SettingsLoadTest,
-    testing::Values(
+    ::testing::Values(
         Key("Channel7", "MidiChannel=7", &DeviceSettings::MidiChannel, 7),
         Key("Channel17IsOutOfRange", "MidiChannel=17", &DeviceSettings::MidiChannel, 1),
         Key("Channel261KeepsLowBits", "MidiChannel=261", &DeviceSettings::MidiChannel, 5),
@@ -275,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Other]\r\nMidiDelay=20\r\n[MAIN_SETTINGS]\r\n[Later]\r\nMidiDelay=30\r\n",
                  &DeviceSettings::MidiDelay, 10},
         LoadCase{"NoSection", "MidiDelay=20\r\n", &DeviceSettings::MidiDelay, 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 // The file's text followed by a comment line that brings it to `size` bytes.
 std::string PaddedTo(std::string text, std::size_t size) {
@@ -292,7 +291,7 @@ struct ReportCase {
     std::vector<std::string> adjustments;
 };
 
-class SettingsReportTest : public testing::TestWithParam<ReportCase> {};
+class SettingsReportTest : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(SettingsReportTest, TellsSettingsFilesFromOthersAndLoadsAsTheEditorDoes) {
     const ReportCase& c = GetParam();
@@ -319,7 +318,7 @@ const char* const kNoKey =
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsReportTest,
-    testing::Values(
+    ::testing::Values(
         ReportCase{"AllKeys", kSampleSection, "", {}},
         ReportCase{"OneKeyInOddCase",
                    "[main_settings]\nmididelay=20\n",
@@ -355,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                    PaddedTo(kSampleSection, kSettingsFileSizeMax + 1),
                    " is not a settings file: it is larger than 65536 bytes.",
                    {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST(SettingsSave, FileTooLargeToKeepIsReportedAndKept) {
     TempFolder folder;
@@ -374,16 +373,13 @@ TEST(SettingsLoad, MissingFileLoadsDefaults) {
 }
 
 TEST(SettingsLoad, RoundTripGivesTheSavedSettings) {
-    DeviceSettings lowest;
-    lowest.MidiDelay = 0;
-    lowest.ArpGateTime = 0;
-    lowest.SequenceTie = 0;
+    const DeviceSettings lowest{.MidiDelay = 0, .ArpGateTime = 0, .SequenceTie = 0};
     for (const DeviceSettings& saved : {DeviceSettings{}, SampleSettings(), lowest}) {
         TempFolder folder;
         const std::string file = folder.Path("settings.ini");
         ASSERT_EQ(SaveSettingsFile(file, saved), std::nullopt);
-        DeviceSettings loaded; // the saved records keep the default DAC fields too
-        loaded.MidiDelay = 99;
+        // The saved records keep the default DAC fields too.
+        DeviceSettings loaded{.MidiDelay = 99};
         LoadSettingsFile(file, loaded);
 
         DeviceSettings expected = saved;

@@ -1,6 +1,7 @@
 // Names that lead to no regular file: a folder, a FIFO, an endless device, a file whose reading
 // fails. Every reader refuses them before reading a byte, or stops at the failing read, without
 // waiting; the writers refuse them and leave them as they were.
+#include "CaseNames.h"
 #include "MessagePrinter.h"
 #include "RecordingSink.h"
 #include "SequenceBytes.h"
@@ -28,7 +29,7 @@ struct SpecialFile {
     bool written; // the writers are tried on it (never on a process's own memory)
 };
 
-class SpecialFileTest : public testing::TestWithParam<SpecialFile> {};
+class SpecialFileTest : public ::testing::TestWithParam<SpecialFile> {};
 
 TEST_P(SpecialFileTest, ReadersAndWritersRefuseIt) {
     const SpecialFile& c = GetParam();
@@ -37,8 +38,7 @@ TEST_P(SpecialFileTest, ReadersAndWritersRefuseIt) {
     namespace fs = std::filesystem;
     const fs::file_type type = fs::symlink_status(path).type();
 
-    DeviceSettings settings;
-    settings.MidiDelay = 99;
+    DeviceSettings settings{.MidiDelay = 99};
     const SettingsFileReport report = LoadSettingsFileWithReport(path, settings);
     EXPECT_EQ(report.refusal, "Cannot read " + path + ": " + c.reason + ".");
     EXPECT_EQ(settings, DeviceSettings{}) << "the editor's load gives the defaults";
@@ -78,18 +78,17 @@ std::string Directory(const TempFolder& folder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SpecialFileTest,
-    testing::Values(SpecialFile{"Missing", [](const TempFolder& f) { return f.Path("absent.ini"); },
-                                "there is no such file", 1, false},
-                    SpecialFile{"Directory", Directory, "it is a directory", 1, true},
-                    SpecialFile{"FifoWithoutWriter", Fifo, "it is not a regular file", 1, true},
-                    SpecialFile{"EndlessDevice",
-                                [](const TempFolder&) { return std::string("/dev/zero"); },
-                                "it is not a regular file", 1, true},
-                    // The kernel refuses to read this file's first page.
-                    SpecialFile{"ReadFails",
-                                [](const TempFolder&) { return std::string("/proc/self/mem"); },
-                                "reading it failed", 3, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(
+        SpecialFile{"Missing", [](const TempFolder& f) { return f.Path("absent.ini"); },
+                    "there is no such file", 1, false},
+        SpecialFile{"Directory", Directory, "it is a directory", 1, true},
+        SpecialFile{"FifoWithoutWriter", Fifo, "it is not a regular file", 1, true},
+        SpecialFile{"EndlessDevice", [](const TempFolder&) { return std::string("/dev/zero"); },
+                    "it is not a regular file", 1, true},
+        // The kernel refuses to read this file's first page.
+        SpecialFile{"ReadFails", [](const TempFolder&) { return std::string("/proc/self/mem"); },
+                    "reading it failed", 3, false}),
+    testing::CaseName{});
 
 } // namespace
 } // namespace quorvane

@@ -213,9 +213,11 @@ private Q_SLOTS:
         settings = DeviceSettings{5, 99, 0, 1, 1, 0, 1, 1, 7, 3, 4, 4, 4, 4, 4};
         editor.form().ShowSettings();
         QTest::mouseClick(editor.ui().btnDefaults, Qt::LeftButton);
-        DeviceSettings expected;
-        expected.PitchbendDac = expected.ModWheelDac = expected.VelocityDac = expected.Manual1Dac =
-            expected.Manual2Dac = 4;
+        const DeviceSettings expected{.PitchbendDac = 4,
+                                      .ModWheelDac = 4,
+                                      .VelocityDac = 4,
+                                      .Manual1Dac = 4,
+                                      .Manual2Dac = 4};
         QCOMPARE(settings, expected);
         QCOMPARE(editor.ui().edMidiChannel->text(), QStringLiteral("1"));
         QCOMPARE(editor.ui().tbarMidiDelay->toolTip(), QStringLiteral("10"));

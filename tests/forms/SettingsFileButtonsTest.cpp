@@ -103,13 +103,12 @@ private Q_SLOTS:
         editor.dialogs.fileChoices = {path};
         QTest::mouseClick(editor.ui().btnLoadSettings, Qt::LeftButton);
 
-        DeviceSettings expected;
-        expected.PitchbendDac = 4;
-        expected.Manual2Dac = 1;
-        expected.MidiChannel = 5;
-        expected.MidiDelay = 44;
-        expected.SequenceTie = 0;
-        expected.NotePriority = 3;
+        const DeviceSettings expected{.MidiChannel = 5,
+                                      .MidiDelay = 44,
+                                      .SequenceTie = 0,
+                                      .NotePriority = 3,
+                                      .PitchbendDac = 4,
+                                      .Manual2Dac = 1};
         QCOMPARE(settings, expected);
         QCOMPARE(editor.ui().edMidiChannel->text(), QStringLiteral("5"));
         QCOMPARE(editor.ui().tbarMidiDelay->value(), 44);

@@ -36,18 +36,16 @@ void LoadBoard(sim::BoardSimulator& board) {
 
 // What the editor holds after reading the board that LoadBoard set up.
 DeviceSettings BoardValuesRead() {
-    DeviceSettings read;
-    read.ClockStartMode = 1;
-    read.ArpEndNotes = 1;
-    read.ArpGateTime = 0;
-    read.SequenceTie = 0;
-    read.MidiChannel = 16;
-    read.MidiClockRate = 5;
-    read.MidiDelay = 127;
-    read.ArpDownMode = 1;
-    read.SequenceStopMode = 1;
-    read.NotePriority = 2;
-    return read;
+    return {.MidiChannel = 16,
+            .MidiDelay = 127,
+            .ArpGateTime = 0,
+            .ArpEndNotes = 1,
+            .ArpDownMode = 1,
+            .SequenceTie = 0,
+            .SequenceStopMode = 1,
+            .ClockStartMode = 1,
+            .MidiClockRate = 5,
+            .NotePriority = 2};
 }
 
 const BoxRequest kReadOk{"All values successfully received.", "Data Read OK!"};

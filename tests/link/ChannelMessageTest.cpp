@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "LinkFixture.h"
 
 namespace quorvane {
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     [](MidiLink& l) { return l.SendNoteOn(48, 0); },
                     {0x90, 0x30, 0x00}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST_F(ScriptedLinkTest, ChannelMessageRefusedByTheServiceGivesOne) {
     backend.refuseSend = true;

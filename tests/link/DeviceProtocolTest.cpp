@@ -1,5 +1,6 @@
 #include "link/DeviceProtocol.h"
 
+#include "CaseNames.h"
 #include "LinkFixture.h"
 
 namespace quorvane {
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"OtherParameter", 7, {{0xF0, 0x7D, 0x23, 0x21, 0x06, 0x00, 0x05, 0xF7}}, 5, 0xEE},
         ReadCase{"NotAParameterReply", 6, {{0xF0, 0x7D, 0x23, 0x22, 0x06, 0x41, 0xF7}}, 4, 0xEE},
         ReadCase{"Silent", 17, {}, 3, 0xEE}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST_F(GetParameterTest, RefusesNumbersAbove17BeforeAnything) {
     std::uint8_t value = 0xEE;
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcknowledgementCase{
             "NegativeAcknowledgement", {{0xF0, 0x7D, 0x23, 0x22, 0x08, 0x4E, 0xF7}}, 4},
         AcknowledgementCase{"Silent", {}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST_F(SetParameterTest, RefusesNumbersAbove17AndAClosedLink) {
     EXPECT_EQ(SetParameter(link, 18, 0), 1);

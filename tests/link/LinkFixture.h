@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FirstPorts.h"
 #include "ScriptedBackend.h"
 #include "link/MidiLink.h"
 
@@ -26,12 +27,7 @@ protected:
     using Bytes = ScriptedBackend::Bytes;
     using Clock = std::chrono::steady_clock;
 
-    void SetUp() override {
-        link.EnumerateMidiPorts();
-        link.SelectedInputPort = 0;
-        link.SelectedOutputPort = 0;
-        ASSERT_EQ(link.OpenMidi(), 0);
-    }
+    void SetUp() override { ASSERT_TRUE(OpenFirstPorts(link)); }
 
     Bytes replyBytes(std::size_t count) const {
         const auto buffer = link.ReplyBuffer();

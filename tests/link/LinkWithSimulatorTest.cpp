@@ -1,4 +1,5 @@
 #include "BoardSimulator.h"
+#include "FirstPorts.h"
 #include "LoopbackBackend.h"
 #include "link/DeviceProtocol.h"
 
@@ -12,12 +13,7 @@ using Bytes = std::vector<std::uint8_t>;
 // The whole link over the loopback service to the simulated board.
 class LinkWithSimulator : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(link.EnumerateMidiPorts(), 0);
-        link.SelectedInputPort = 0;
-        link.SelectedOutputPort = 0;
-        ASSERT_EQ(link.OpenMidi(), 0);
-    }
+    void SetUp() override { ASSERT_TRUE(testing::OpenFirstPorts(link)); }
 
     sim::BoardSimulator board;
     LoopbackBackend backend{board};
@@ -68,9 +64,7 @@ TEST_F(LinkWithSimulator, WritesReadBackAndFactoryResetRestores) {
 }
 
 TEST_F(LinkWithSimulator, ExchangesSurviveUnrelatedTraffic) {
-    sim::Faults faults;
-    faults.unrelatedTraffic = true;
-    board.setFaults(faults);
+    board.setFaults({.unrelatedTraffic = true});
     for (std::uint8_t value : {std::uint8_t{0}, std::uint8_t{127}, std::uint8_t{64}}) {
         ASSERT_EQ(SetParameter(link, 8, value), 0);
         std::uint8_t read = 0xEE;
@@ -86,15 +80,11 @@ TEST_F(LinkWithSimulator, FaultsBecomeResultCodes) {
         int getResult;
         int setResult;
     };
-    sim::Faults silent;
-    silent.silent = true;
-    // Far beyond the link's 110 ms wait, which a sanitizer and a loaded machine stretch.
-    sim::Faults late;
-    late.lateBy = std::chrono::milliseconds(1000);
-    sim::Faults noAck;
-    noAck.noAcknowledgement = true;
-    for (const Case& c :
-         {Case{"silent", silent, 3, 3}, Case{"late", late, 3, 3}, Case{"noAck", noAck, 0, 4}}) {
+    // Late by far more than the link's 110 ms wait, which a sanitizer and a loaded machine
+    // stretch.
+    for (const Case& c : {Case{"silent", {.silent = true}, 3, 3},
+                          Case{"late", {.lateBy = std::chrono::milliseconds(1000)}, 3, 3},
+                          Case{"noAck", {.noAcknowledgement = true}, 0, 4}}) {
         SCOPED_TRACE(c.name);
         board.setFaults(c.faults);
         std::uint8_t read = 0xEE;

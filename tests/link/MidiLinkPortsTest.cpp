@@ -1,3 +1,5 @@
+#include "CaseNames.h"
+#include "FirstPorts.h"
 #include "ScriptedBackend.h"
 #include "link/MidiLink.h"
 
@@ -68,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"NoInputsGivesZero", {2, Names("Out ", 2)}, {0, {}}, false, 2, 2, 0},
         ListingCase{"NoOutputsGivesZero", {0, {}}, {3, Names("In ", 3)}, false, 0, 0, 3},
         ListingCase{"FirstQueryFailsInBothDirections", {2, {}}, {2, {}}, false, 2, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST(EnumerateMidiPortsNames, AreCutTo31Characters) {
     ScriptedBackend backend;
@@ -87,10 +89,7 @@ TEST(EnumerateMidiPortsWhileOpen, ReturnsZeroAndChangesNothing) {
     ScriptedBackend backend;
     DeviceSettings settings;
     MidiLink link(backend, settings);
-    ASSERT_NE(link.EnumerateMidiPorts(), 0);
-    link.SelectedInputPort = 0;
-    link.SelectedOutputPort = 0;
-    ASSERT_EQ(link.OpenMidi(), 0);
+    ASSERT_TRUE(testing::OpenFirstPorts(link));
     const PortTable before = link.MidiPortTable;
     backend.outputs = {3, Names("Other ", 3)};
 
@@ -140,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, OpenMidi,
                                            OpenCase{"OutputRefused", true, false, 0, -1},
                                            OpenCase{"InputRefused", false, true, 0, -1},
                                            OpenCase{"NoSelection", false, false, -1, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName{});
 
 TEST(CloseMidi, WithNothingOpenOnlyClearsTheFlag) {
     ScriptedBackend backend;
@@ -158,10 +157,7 @@ TEST(CloseMidi, RetriesAnInputThatRefusesToClose) {
     ScriptedBackend backend;
     DeviceSettings settings;
     MidiLink link(backend, settings);
-    link.EnumerateMidiPorts();
-    link.SelectedInputPort = 0;
-    link.SelectedOutputPort = 0;
-    ASSERT_EQ(link.OpenMidi(), 0);
+    ASSERT_TRUE(testing::OpenFirstPorts(link));
     backend.closeInputRefusals = 3;
 
     link.CloseMidi();
@@ -178,10 +174,7 @@ TEST(CloseMidi, GivesUpOnAnInputThatNeverCloses) {
     MidiLink::Timing timing;
     timing.closeLimit = std::chrono::milliseconds(50);
     MidiLink link(backend, settings, timing);
-    link.EnumerateMidiPorts();
-    link.SelectedInputPort = 0;
-    link.SelectedOutputPort = 0;
-    ASSERT_EQ(link.OpenMidi(), 0);
+    ASSERT_TRUE(testing::OpenFirstPorts(link));
     backend.closeInputRefusals = 1'000'000;
 
     link.CloseMidi();
@@ -190,21 +183,17 @@ TEST(CloseMidi, GivesUpOnAnInputThatNeverCloses) {
     EXPECT_GT(backend.closeInputRefusals, 0);
 }
 
-// A link on the scripted service, opened, with the given timing.
-struct OpenScriptedLink {
-    explicit OpenScriptedLink(MidiLink::Timing timing = {}) : link(backend, settings, timing) {
-        link.EnumerateMidiPorts();
-        link.SelectedInputPort = 0;
-        link.SelectedOutputPort = 0;
-    }
+// A link on the scripted service with the given timing.
+struct ScriptedLink {
+    explicit ScriptedLink(MidiLink::Timing timing = {}) : link(backend, settings, timing) {}
     ScriptedBackend backend;
     DeviceSettings settings;
     MidiLink link;
 };
 
 TEST(CloseMidi, WaitsUntilTheServiceHasPassedTheLastMessageOn) {
-    OpenScriptedLink scripted;
-    ASSERT_EQ(scripted.link.OpenMidi(), 0);
+    ScriptedLink scripted;
+    ASSERT_TRUE(testing::OpenFirstPorts(scripted.link));
     ASSERT_EQ(scripted.link.SendControlChange(1, 2), 0);
     scripted.backend.queuedAnswers = 5;
 
@@ -219,8 +208,8 @@ TEST(CloseMidi, WaitsForTheWireTimeOfWhatWasSent) {
     // Long enough per byte that two short messages clearly outlast the send itself.
     MidiLink::Timing timing;
     timing.byteTime = std::chrono::milliseconds(20);
-    OpenScriptedLink scripted(timing);
-    ASSERT_EQ(scripted.link.OpenMidi(), 0);
+    ScriptedLink scripted(timing);
+    ASSERT_TRUE(testing::OpenFirstPorts(scripted.link));
 
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(scripted.link.SendNoteOn(60, 100), 0);
@@ -234,8 +223,8 @@ TEST(CloseMidi, WaitsForTheWireTimeOfWhatWasSent) {
 TEST(CloseMidi, GivesUpOnOutputThatNeverLeaves) {
     MidiLink::Timing timing;
     timing.closeLimit = std::chrono::milliseconds(50);
-    OpenScriptedLink scripted(timing);
-    ASSERT_EQ(scripted.link.OpenMidi(), 0);
+    ScriptedLink scripted(timing);
+    ASSERT_TRUE(testing::OpenFirstPorts(scripted.link));
     scripted.backend.queuedAnswers = 1'000'000'000;
 
     scripted.link.CloseMidi();

@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "LinkFixture.h"
 #include "link/WireTime.h"
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Lateness, ReplyTiming,
                                            LatenessCase{"After150ms", 160ms, 0, 1},
                                            LatenessCase{"LongReplyWindow", 230ms, 517, 0},
                                            LatenessCase{"BeyondLongReplyWindow", 330ms, 517, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::CaseName{});
 
 TEST_F(SysExTransaction, GraceEndsAsSoonAsTheReplyIsCaptured) {
     backend.scriptAnswer({{kReply, 40ms}});
@@ -104,10 +105,7 @@ TEST_F(SysExTransaction, AMessageThatNeverLeavesFailsAfterTheBound) {
     timing.sendLimit = 100ms;
     MidiLink bounded(backend, settings, timing);
     link.CloseMidi();
-    bounded.EnumerateMidiPorts();
-    bounded.SelectedInputPort = 0;
-    bounded.SelectedOutputPort = 0;
-    ASSERT_EQ(bounded.OpenMidi(), 0);
+    ASSERT_TRUE(testing::OpenFirstPorts(bounded));
     backend.sendsForever = true;
     backend.scriptAnswer({{kReply}});
 

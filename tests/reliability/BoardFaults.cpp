@@ -46,28 +46,20 @@ void PrepareBoard(sim::BoardSimulator& board) {
 }
 
 sim::Faults FaultsFor(Fault fault) {
-    sim::Faults faults;
     switch (fault) {
     case Fault::Silent:
-        faults.silent = true;
-        break;
+        return {.silent = true};
     case Fault::Late:
-        faults.lateBy = kLateBy;
-        break;
+        return {.lateBy = kLateBy};
     case Fault::WrongReply:
-        faults.wrongReply = true;
-        break;
+        return {.wrongReply = true};
     case Fault::NoAcknowledgement:
-        faults.noAcknowledgement = true;
-        break;
+        return {.noAcknowledgement = true};
     case Fault::TruncatedReply:
-        faults.truncatedReply = true;
-        break;
+        return {.truncatedReply = true};
     default:
-        faults.unrelatedTraffic = true;
-        break;
+        return {.unrelatedTraffic = true};
     }
-    return faults;
 }
 
 Findings BoardDisagreements(Operation operation, const sim::BoardSimulator& board,

@@ -132,22 +132,23 @@ FirmwareImage SampleImage() {
     return image;
 }
 
-EditorState::EditorState() : pitchbendRange(4), image(SampleImage()) {
-    settings.MidiChannel = 9;
-    settings.MidiDelay = 77;
-    settings.ArpGateTime = 0;
-    settings.ArpEndNotes = 1;
-    settings.ArpDownMode = 1;
-    settings.SequenceTie = 0;
-    settings.SequenceStopMode = 1;
-    settings.ClockStartMode = 1;
-    settings.MidiClockRate = 11;
-    settings.NotePriority = 2;
-    settings.PitchbendDac = Dac4;
-    settings.ModWheelDac = DacOff;
-    settings.VelocityDac = Dac1;
-    settings.Manual1Dac = DacOff;
-    settings.Manual2Dac = Dac2;
+EditorState::EditorState()
+    : settings{.MidiChannel = 9,
+               .MidiDelay = 77,
+               .ArpGateTime = 0,
+               .ArpEndNotes = 1,
+               .ArpDownMode = 1,
+               .SequenceTie = 0,
+               .SequenceStopMode = 1,
+               .ClockStartMode = 1,
+               .MidiClockRate = 11,
+               .NotePriority = 2,
+               .PitchbendDac = Dac4,
+               .ModWheelDac = DacOff,
+               .VelocityDac = Dac1,
+               .Manual1Dac = DacOff,
+               .Manual2Dac = Dac2},
+      pitchbendRange(4), image(SampleImage()) {
     assignmentsToWrite = {Dac2, Dac3, Dac4, DacOff, Dac1, 5};
     for (SequenceSlot& slot : slots.slots) {
         const std::array<std::uint8_t, 4> header{0xF0, 0x7D, 0x23, 0x24};

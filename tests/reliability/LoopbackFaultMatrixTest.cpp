@@ -5,6 +5,7 @@
 #include "BoardFaults.h"
 #include "BoardSimulator.h"
 #include "FaultMatrix.h"
+#include "FirstPorts.h"
 #include "LoopbackBackend.h"
 #include "MessagePrinter.h"
 #include "link/DeviceProtocol.h"
@@ -16,7 +17,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class LoopbackFaultMatrix : public testing::TestWithParam<Cell> {};
+class LoopbackFaultMatrix : public ::testing::TestWithParam<Cell> {};
 
 TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
     const auto [operation, fault] = GetParam();
@@ -25,10 +26,7 @@ TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
     LoopbackBackend backend(board);
     EditorState editor;
     MidiLink link(backend, editor.settings);
-    link.EnumerateMidiPorts();
-    link.SelectedInputPort = 0;
-    link.SelectedOutputPort = 0;
-    ASSERT_EQ(link.OpenMidi(), 0);
+    ASSERT_TRUE(testing::OpenFirstPorts(link));
     if (operation != Operation::Identify) {
         // The editor identifies the board when it opens the link; the firmware version decides
         // how many settings travel.
@@ -59,9 +57,9 @@ TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOperation, LoopbackFaultMatrix,
-                         testing::Combine(testing::ValuesIn(kAllOperations),
-                                          testing::ValuesIn(kBoardFaults)),
-                         [](const testing::TestParamInfo<Cell>& info) {
+                         ::testing::Combine(::testing::ValuesIn(kAllOperations),
+                                            ::testing::ValuesIn(kBoardFaults)),
+                         [](const ::testing::TestParamInfo<Cell>& info) {
                              return CellName(info.param);
                          });
 

@@ -5,6 +5,7 @@
 // take the save's other ways, shown through the same seam.
 
 #include "AtomicFile.h"
+#include "CaseNames.h"
 #include "TempFolder.h"
 #include "sequences/SequenceFile.h"
 #include "settings/SettingsFile.h"
@@ -111,10 +112,7 @@ struct SavedFile {
 };
 
 bool SaveSettings(const std::string& path) {
-    DeviceSettings settings;
-    settings.MidiChannel = 12;
-    settings.MidiDelay = 99;
-    return !SaveSettingsFile(path, settings);
+    return !SaveSettingsFile(path, {.MidiChannel = 12, .MidiDelay = 99});
 }
 
 bool SaveSequence(const std::string& path) {
@@ -136,7 +134,7 @@ const SavedFile kSavedFiles[] = {
     {"sequence", std::string("\xF0\x7D\x23\x24\x01\x02\x03\xF7", 8), SaveSequence},
 };
 
-class SafeSave : public testing::TestWithParam<SavedFile> {
+class SafeSave : public ::testing::TestWithParam<SavedFile> {
 protected:
     // The file with its old content back, and its permissions set apart from the default.
     std::string FreshOldFile() {
@@ -203,10 +201,8 @@ TEST_P(SafeSave, AWriteThatTakesNothingEndsTheSave) {
     EXPECT_EQ(FolderContent(), std::vector<std::string>{"file"});
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFileKinds, SafeSave, testing::ValuesIn(kSavedFiles),
-                         [](const testing::TestParamInfo<SavedFile>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(BothFileKinds, SafeSave, ::testing::ValuesIn(kSavedFiles),
+                         testing::CaseName{});
 
 struct TargetCase {
     const char* name;
@@ -224,7 +220,7 @@ constexpr const char* kShort = "short\n";
 constexpr const char* kLong = "a content longer than the new one, which must not show through\n";
 constexpr const char* kNew = "the new content\n";
 
-class AtomicReplaceTest : public testing::TestWithParam<TargetCase> {
+class AtomicReplaceTest : public ::testing::TestWithParam<TargetCase> {
 protected:
     std::string Target() const { return folder_.Path("file"); }
     std::string Link() const { return folder_.Path("link"); }
@@ -289,7 +285,7 @@ TEST_P(AtomicReplaceTest, ReplacesWhereAnOpenForWritingWould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, AtomicReplaceTest,
-    testing::Values(
+    ::testing::Values(
         TargetCase{"Replaced", kShort, 0640, false, false, false, true, false},
         TargetCase{"NewFile", "<none>", 0, false, false, false, true, false},
         TargetCase{"WriteProtectedIsRefused", kShort, 0444, true, false, false, false, false},
@@ -304,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         TargetCase{"HardLinkedWriteProtectedIsRefused", kShort, 0444, true, false, true, false,
                    false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 // Each step of a write in place that fails makes the save fail.
 TEST(AtomicReplace, AFailureInPlaceIsReported) {
@@ -345,7 +341,7 @@ struct OwnerCase {
     bool ownerKept; // else the saver's own
 };
 
-class AtomicReplaceOwnerTest : public testing::TestWithParam<OwnerCase> {};
+class AtomicReplaceOwnerTest : public ::testing::TestWithParam<OwnerCase> {};
 
 TEST_P(AtomicReplaceOwnerTest, KeepsOwnerAndGroupWhereItMay) {
     const OwnerCase& c = GetParam();
@@ -374,12 +370,12 @@ TEST_P(AtomicReplaceOwnerTest, KeepsOwnerAndGroupWhereItMay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, AtomicReplaceOwnerTest,
-                         testing::Values(OwnerCase{"Privileged", false, false, true},
-                                         // The group alone is kept, and the save goes on.
-                                         OwnerCase{"OwnerCannotBeGiven", true, false, false},
-                                         // Writing in place keeps the file, its owner included.
-                                         OwnerCase{"InPlace", true, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(OwnerCase{"Privileged", false, false, true},
+                                           // The group alone is kept, and the save goes on.
+                                           OwnerCase{"OwnerCannotBeGiven", true, false, false},
+                                           // Writing in place keeps the file, its owner included.
+                                           OwnerCase{"InPlace", true, true, true}),
+                         testing::CaseName{});
 
 } // namespace
 } // namespace quorvane

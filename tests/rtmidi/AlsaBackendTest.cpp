@@ -2,6 +2,7 @@
 // do: the editor picks the sequencer first on Linux, and these machines have none.
 
 #include "AlsaSequencerModel.h"
+#include "CaseNames.h"
 #include "RtMidiBackend.h"
 #include "link/MidiLink.h"
 
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       model.removeClient(board.client);
                                   },
                                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST(RtMidiBackendOnAlsa, ShortenedNamesOpenTheirOwnPorts) {
     Desktop desktop;

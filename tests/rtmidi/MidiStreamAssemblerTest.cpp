@@ -2,6 +2,8 @@
 
 #include "MidiStreamAssembler.h"
 
+#include "CaseNames.h"
+
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssemblyCase{"StrayBytesDropped", {{0x01, 0x02}, {0xF7}, {0x90, 0x3C}}, {}},
         AssemblyCase{
             "OverlongSysExDropped", {Overlong(), {0xF0, 0x01, 0xF7}}, {{0xF0, 0x01, 0xF7}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 } // namespace
 } // namespace quorvane::rtmidi

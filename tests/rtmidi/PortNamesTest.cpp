@@ -2,6 +2,8 @@
 
 #include "PortNames.h"
 
+#include "CaseNames.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Synth:Synthesizer Keyboard Controller Port 1",
                       "Synth:Synthesi...troller Port 1"},
         ShortNameCase{"NoCharacterCut", "xÄÖÜÄÖÜÄÖÜÄÖÜÄ:Port 12", "xÄÖÜÄÖÜ...ÖÜÄ:Port 12"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST(ShortNames, ListingsKeepDistinctPortsDistinct) {
     const std::vector<std::string> listing{
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListedNameCase{"JackColonsInThePortName", RtMidi::UNIX_JACK,
                        "a2j:Scarlett [28] (capture): MIDI 1", "a2j", false},
         ListedNameCase{"CoreMidi", RtMidi::MACOSX_CORE, "Quorvane Out:out", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 } // namespace
 } // namespace quorvane::rtmidi

@@ -18,16 +18,15 @@ TEST(DeviceSettings, StartsWithTheBoardDefaults) {
 }
 
 TEST(DeviceSettings, ResetMainSettingsKeepsTheDacAssignments) {
-    DeviceSettings settings;
-    settings.MidiChannel = 16;
-    settings.MidiDelay = 127;
-    settings.NotePriority = 3;
-    settings.ClockStartMode = 1;
-    settings.PitchbendDac = 4;
-    settings.ModWheelDac = 0;
-    settings.VelocityDac = 1;
-    settings.Manual1Dac = 2;
-    settings.Manual2Dac = 3;
+    DeviceSettings settings{.MidiChannel = 16,
+                            .MidiDelay = 127,
+                            .ClockStartMode = 1,
+                            .NotePriority = 3,
+                            .PitchbendDac = 4,
+                            .ModWheelDac = 0,
+                            .VelocityDac = 1,
+                            .Manual1Dac = 2,
+                            .Manual2Dac = 3};
 
     ResetMainSettings(settings);
 

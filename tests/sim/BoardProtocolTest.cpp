@@ -1,3 +1,4 @@
+#include "CaseNames.h"
 #include "SimulatedBoard.h"
 
 #include <array>
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"NoteOn", {0x90, 0x3C, 0x64}, {}},
         ReplyCase{"ControlChange", {0xB0, 0x4A, 0x20}, {}},
         ReplyCase{"PitchBend", {0xE0, 0x00, 0x40}, {}}, ReplyCase{"TimingClock", {0xF8}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 TEST(BoardParameters, FactoryValuesAreReadBack) {
     SimulatedBoard sim;

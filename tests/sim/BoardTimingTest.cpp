@@ -43,8 +43,7 @@ TEST(BoardTiming, FirmwareDataAddsTheFlashWriteTime) {
 TEST(BoardTiming, LateReplyIsHeldBack) {
     const auto processing = milliseconds(1);
     SimulatedBoard sim(dinConfig(processing));
-    Faults late;
-    late.lateBy = milliseconds(40);
+    const Faults late{.lateBy = milliseconds(40)};
     sim.board.setFaults(late);
     const auto sent = Clock::now();
     sim.board.receive(command(4));
@@ -73,9 +72,7 @@ TEST(BoardTiming, MessagesAreHandledOneAfterAnotherInOrder) {
 TEST(BoardTiming, StrayTrafficOccupiesTheWireBeforeTheReply) {
     const auto processing = milliseconds(1);
     SimulatedBoard sim(dinConfig(processing));
-    Faults stray;
-    stray.unrelatedTraffic = true;
-    sim.board.setFaults(stray);
+    sim.board.setFaults({.unrelatedTraffic = true});
     const auto sent = Clock::now();
     sim.board.receive(command(4));
     ASSERT_TRUE(sim.replies.waitFor(7));
