@@ -126,5 +126,44 @@ INSTANTIATE_TEST_SUITE_P(
         ListedNameCase{"CoreMidi", RtMidi::MACOSX_CORE, "Quorvane Out:out", "", false}),
     testing::CaseName{});
 
+struct OwnPortCase {
+    const char* name;
+    RtMidi::Api api;
+    std::vector<std::string> added;
+    std::string own; // empty: none of them
+};
+
+void PrintTo(const OwnPortCase& ownPortCase, std::ostream* out) {
+    *out << ownPortCase.name;
+}
+
+class OwnNewPorts : public ::testing::TestWithParam<OwnPortCase> {};
+
+// The program opened port "in" in its client asked to be named "Quorvane In".
+TEST_P(OwnNewPorts, AreFoundByClientAndPortName) {
+    EXPECT_EQ(OwnNewPort(GetParam().api, GetParam().added, "Quorvane In", "in"), GetParam().own);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnNewPorts,
+    ::testing::Values(
+        OwnPortCase{"JackAmongOtherPrograms",
+                    RtMidi::UNIX_JACK,
+                    {"Quorvane Board Sim In:in", "Quorvane In:in", "system:midi_playback_1"},
+                    "Quorvane In:in"},
+        OwnPortCase{"JackClientRenamedByTheServer",
+                    RtMidi::UNIX_JACK,
+                    {"Quorvane In-01:in"},
+                    "Quorvane In-01:in"},
+        OwnPortCase{
+            "JackOnlyAnotherProgramsPort", RtMidi::UNIX_JACK, {"Quorvane Board Sim In:in"}, ""},
+        OwnPortCase{"JackOwnClientOtherPort", RtMidi::UNIX_JACK, {"Quorvane In:monitor"}, ""},
+        OwnPortCase{"AlsaAmongOtherPrograms",
+                    RtMidi::LINUX_ALSA,
+                    {"Midi Through:Midi Through Port-0 14:0", "Quorvane In:in 130:0"},
+                    "Quorvane In:in 130:0"},
+        OwnPortCase{"NothingAppeared", RtMidi::UNIX_JACK, {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace quorvane::rtmidi

@@ -127,6 +127,18 @@ bool SendMessage(MidiOutObject& output, const RtMidiErrors& errors, const unsign
     return errors.failures.load() == failuresBefore && errors.warnings.load() == warningsBefore;
 }
 
+bool SendWithinBudget(MidiService& service, JackSendBudget& budget,
+                      std::span<const std::uint8_t> message, std::chrono::milliseconds stallLimit) {
+    if (service.watcher && !budget.reserve(message.size(), *service.watcher, stallLimit)) {
+        return false;
+    }
+    const bool sent = SendMessage(*service.output, *service.errors, message.data(), message.size());
+    if (service.watcher) {
+        budget.commit(message.size(), *service.watcher);
+    }
+    return sent;
+}
+
 std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoice choice,
                                            std::function<void()> onJackShutdown) {
 #if defined(__APPLE__) || defined(_WIN32)

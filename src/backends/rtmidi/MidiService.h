@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,11 @@ std::vector<std::string> WaitForNewPorts(MidiObject& object, const std::vector<s
 // an event that the sequencer refused as a warning only.
 bool SendMessage(MidiOutObject& output, const RtMidiErrors& errors, const unsigned char* bytes,
                  std::size_t size);
+
+// Hands one message to the service's output through `SendMessage`, on JACK only within `budget`:
+// a message that RtMidi's ring could not take within `stallLimit` is refused instead of blocking.
+// False when refused or when RtMidi reports an error or a warning.
+bool SendWithinBudget(MidiService& service, JackSendBudget& budget,
+                      std::span<const std::uint8_t> message, std::chrono::milliseconds stallLimit);
 
 } // namespace quorvane::rtmidi

@@ -136,6 +136,14 @@ bool PortIsNamed(RtMidi::Api api, const std::string& listedName, const std::stri
     return text.ends_with(":" + portName);
 }
 
+std::string OwnNewPort(RtMidi::Api api, const std::vector<std::string>& added,
+                       const std::string& clientName, const std::string& portName) {
+    const auto own = std::find_if(added.begin(), added.end(), [&](const std::string& name) {
+        return name.starts_with(clientName) && PortIsNamed(api, name, portName);
+    });
+    return own == added.end() ? std::string{} : *own;
+}
+
 std::string ShortPortName(const std::string& name, std::size_t limit) {
     if (name.size() <= limit) {
         return name;

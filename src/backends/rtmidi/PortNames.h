@@ -17,6 +17,13 @@ std::string ClientOfPort(RtMidi::Api api, const std::string& listedName);
 // Whether a listed port is named `portName` within its client.
 bool PortIsNamed(RtMidi::Api api, const std::string& listedName, const std::string& portName);
 
+// Of the ports that appeared in a listing when the program opened a port, the one it opened: named
+// `portName` within a client whose name begins with `clientName`, the name the program asked for
+// (a JACK server adds to it to keep the names of several clients apart). Ports of other programs
+// that appeared meanwhile are passed over. Empty when none of the ports is the program's.
+std::string OwnNewPort(RtMidi::Api api, const std::vector<std::string>& added,
+                       const std::string& clientName, const std::string& portName);
+
 // A port name for a list that shows at most `limit` bytes of each. A longer name loses a
 // repetition of the client's name at the start of the port's ("Desk:Desk MIDI 2" becomes
 // "Desk:MIDI 2"), then the middle of its text ("..." in its place), but never ALSA's numbers at

@@ -254,13 +254,10 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
     }
     side.target = target;
     if (learnsJackClient) {
-        // The server may have added to the client's name to make it unique.
-        for (const std::string& name : rtmidi::WaitForNewPorts(other, before.names, stallLimit())) {
-            if (rtmidi::PortIsNamed(service_->api, name, portName) &&
-                name.starts_with(requestedClient(direction))) {
-                side.client = rtmidi::ClientOfPort(service_->api, name);
-            }
-        }
+        const std::string own = rtmidi::OwnNewPort(
+            service_->api, rtmidi::WaitForNewPorts(other, before.names, stallLimit()),
+            requestedClient(direction), portName);
+        side.client = rtmidi::ClientOfPort(service_->api, own);
     }
     if (service_->onJack()) {
         // The port's name is needed to see its connection.
@@ -424,15 +421,7 @@ bool RtMidiBackend::send(std::span<const std::uint8_t> message) {
     if (!sides_[Output].open || !serviceUsable() || !outputReachesTarget()) {
         return false;
     }
-    if (service_->onJack() && !budget_.reserve(message.size(), *service_->watcher, stallLimit())) {
-        return false;
-    }
-    const bool sent =
-        rtmidi::SendMessage(*service_->output, *service_->errors, message.data(), message.size());
-    if (service_->onJack()) {
-        budget_.commit(message.size(), *service_->watcher);
-    }
-    return sent;
+    return rtmidi::SendWithinBudget(*service_, budget_, message, stallLimit());
 }
 
 void RtMidiBackend::OnInput(double, std::vector<unsigned char>* message, void* self) {

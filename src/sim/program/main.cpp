@@ -13,6 +13,7 @@
 #include "MidiApiChoice.h"
 #include "MidiService.h"
 #include "MidiStreamAssembler.h"
+#include "PortNames.h"
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -59,6 +60,9 @@ struct Options {
 constexpr std::chrono::milliseconds kSendStallLimit{500};
 // How long the virtual ports may take to show in the service's listings once open.
 constexpr std::chrono::milliseconds kListingLimit{2000};
+// Names of the virtual ports within their clients.
+constexpr const char* kInputPortName = "in";
+constexpr const char* kOutputPortName = "out";
 
 // The main loop sleeps on this pipe. Signal handlers, the JACK shutdown callback and the input
 // callback (with --verbose) write one byte to wake it; each only sets a flag or queues a line
@@ -184,19 +188,6 @@ void OnInput(double, std::vector<unsigned char>* message, void* context) {
                         });
 }
 
-// Of the ports that appeared, the one of our client; empty when that cannot be told.
-std::string NewPort(const std::vector<std::string>& added, const std::string& clientName) {
-    if (added.size() == 1) {
-        return added.front();
-    }
-    for (const std::string& name : added) {
-        if (name.rfind(clientName, 0) == 0) {
-            return name;
-        }
-    }
-    return {};
-}
-
 void ParseOptions(CLI::App& app, Options& options) {
     app.add_option("--port-name", options.portName,
                    "Base of the client names \"<name> In\" and \"<name> Out\", whose ports are "
@@ -288,15 +279,8 @@ int Run(const Options& options, MidiApiChoice api) {
     // gone or stalled is dropped rather than left spinning in RtMidi.
     quorvane::rtmidi::JackSendBudget budget;
     board.setTransmitter([&](std::span<const std::uint8_t> message) {
-        if (service->watcher &&
-            !budget.reserve(message.size(), *service->watcher, kSendStallLimit)) {
-            return;
-        }
-        const bool sent = quorvane::rtmidi::SendMessage(*service->output, *service->errors,
-                                                        message.data(), message.size());
-        if (service->watcher) {
-            budget.commit(message.size(), *service->watcher);
-        }
+        const bool sent =
+            quorvane::rtmidi::SendWithinBudget(*service, budget, message, kSendStallLimit);
         if (sent && options.verbose) {
             printQueue.push("out: " + Hex(message));
         }
@@ -308,21 +292,25 @@ int Run(const Options& options, MidiApiChoice api) {
     const auto sourcesBefore = quorvane::rtmidi::ListPorts(*service->input).names;
     const unsigned failuresBefore = service->errors->failures.load();
     try {
-        service->input->openVirtualPort("in");
-        service->output->openVirtualPort("out");
+        service->input->openVirtualPort(kInputPortName);
+        service->output->openVirtualPort(kOutputPortName);
     } catch (const RtMidiError&) {
         // Counted by the error callback.
     }
     const bool opened = service->errors->failures.load() == failuresBefore;
     const auto newPort = [&](quorvane::rtmidi::MidiObject& lister,
-                             const std::vector<std::string>& before,
-                             const std::string& clientName) {
-        return opened ? NewPort(quorvane::rtmidi::WaitForNewPorts(lister, before, kListingLimit),
-                                clientName)
+                             const std::vector<std::string>& before, const std::string& clientName,
+                             const std::string& portName) {
+        return opened ? quorvane::rtmidi::OwnNewPort(
+                            service->api,
+                            quorvane::rtmidi::WaitForNewPorts(lister, before, kListingLimit),
+                            clientName, portName)
                       : std::string{};
     };
-    const std::string inPort = newPort(*service->output, destinationsBefore, names.input);
-    const std::string outPort = newPort(*service->input, sourcesBefore, names.output);
+    const std::string inPort =
+        newPort(*service->output, destinationsBefore, names.input, kInputPortName);
+    const std::string outPort =
+        newPort(*service->input, sourcesBefore, names.output, kOutputPortName);
     int status = 0;
     if (inPort.empty() || outPort.empty()) {
         std::cerr << "quorvane-board-sim: cannot open the virtual ports\n";
