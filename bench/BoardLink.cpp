@@ -56,7 +56,7 @@ bool JackBoardSession::start(std::string& failure) {
         return false;
     }
     backend_.emplace("Quorvane Bench");
-    link_.emplace(*backend_, settings_);
+    link_.emplace(*backend_, settings_.MidiChannel);
     return OpenOnSimulator(*link_, scene_.simulator, failure);
 }
 

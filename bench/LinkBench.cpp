@@ -59,7 +59,7 @@ private:
     sim::BoardSimulator board_{AnsweringBoard()};
     LoopbackBackend backend_{board_};
     DeviceSettings settings_;
-    MidiLink loopbackLink_{backend_, settings_};
+    MidiLink loopbackLink_{backend_, settings_.MidiChannel};
     JackBoardSession jack_;
 };
 

@@ -70,7 +70,7 @@ private:
     sim::BoardSimulator board_;
     LoopbackBackend backend_{board_};
     DeviceSettings settings_;
-    MidiLink link_{backend_, settings_};
+    MidiLink link_{backend_, settings_.MidiChannel};
 };
 
 // A generic SysEx sender: each message, once it has left, is followed by a fixed pause.

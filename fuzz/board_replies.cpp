@@ -12,6 +12,7 @@
 #include "firmware/FirmwareUpload.h"
 #include "link/DeviceProtocol.h"
 #include "sequences/SequenceTransfer.h"
+#include "settings/DeviceSettings.h"
 
 #include <algorithm>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -46,7 +47,7 @@ class Session {
 public:
     explicit Session(FuzzedDataProvider& input)
         : input_(input), backend_([this](std::span<const std::uint8_t>) { return Answer(); }),
-          link_(backend_, settings_, NoWaits()) {
+          link_(backend_, settings_.MidiChannel, NoWaits()) {
         FUZZ_CHECK(OpenFirstPorts(link_));
     }
 

@@ -13,6 +13,7 @@
 #include "AnsweringBackend.h"
 #include "FuzzSupport.h"
 #include "firmware/FirmwareUpload.h"
+#include "settings/DeviceSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -123,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return std::vector<Bytes>{{0xF0, 0x00, 0x21, 0x00, mark, 0xF7}};
     });
     const DeviceSettings settings;
-    MidiLink link(backend, settings, NoWaits());
+    MidiLink link(backend, settings.MidiChannel, NoWaits());
     FUZZ_CHECK(OpenFirstPorts(link));
     CountingProgress progress;
     const int uploaded = UploadFirmware(image, link, progress);

@@ -12,6 +12,7 @@
 #include "Scene.h"
 #include "link/DeviceProtocol.h"
 #include "sequences/SequenceTransfer.h"
+#include "settings/DeviceSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
     {
         RtMidiBackend backend("Quorvane Soak");
         const DeviceSettings settings;
-        MidiLink link(backend, settings);
+        MidiLink link(backend, settings.MidiChannel);
         if (!Open(link, scene.simulator) || RequestIdentity(link) != 0) {
             std::fprintf(stderr, "quorvane-soak: cannot reach the simulator\n");
             return 1;

@@ -142,7 +142,7 @@ BoardSearch FindBoards(const BackendFactory& makeBackend, const SessionOptions& 
     Service& sender = *services.front();
     {
         const DeviceSettings settings;
-        MidiLink lister(sender.backend(), settings, timing);
+        MidiLink lister(sender.backend(), settings.MidiChannel, timing);
         lister.EnumerateMidiPorts();
         search.ports = lister.MidiPortTable;
     }

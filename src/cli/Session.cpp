@@ -39,7 +39,8 @@ void PrintDirection(std::ostream& stream, const char* heading, std::uint32_t cou
 BoardSession::BoardSession(const BackendFactory& makeBackend, const SessionOptions& options,
                            Console& console)
     : console_(console), options_(options), backend_(makeBackend(options.api)),
-      monitor_(*backend_, options.verbose ? &console.err : nullptr), link_(monitor_, settings_) {}
+      monitor_(*backend_, options.verbose ? &console.err : nullptr),
+      link_(monitor_, settings_.MidiChannel) {}
 
 void BoardSession::ListPorts() {
     link_.EnumerateMidiPorts();

@@ -19,7 +19,7 @@ TForm1::TForm1(const EditorEnvironment& environment)
     : ui_(std::make_unique<Ui::TForm1>()), sequencerUi_(std::make_unique<Ui::SequencerPage>()),
       cvUi_(std::make_unique<Ui::CvDacPage>()), firmwareUi_(std::make_unique<Ui::FirmwarePage>()),
       dialogs_(environment.dialogs), environment_(environment),
-      link_(environment.backend, DeviceSettings_) {
+      link_(environment.backend, DeviceSettings_.MidiChannel) {
     ui_->setupUi(this);
     SetUpPages();
     SetUpWindow();

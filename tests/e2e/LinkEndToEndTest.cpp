@@ -60,7 +60,7 @@ protected:
         std::string failure;
         ASSERT_TRUE(scene_.start(failure)) << failure;
         backend_.emplace("Quorvane Test");
-        link_.emplace(*backend_, settings_);
+        link_.emplace(*backend_, settings_.MidiChannel);
     }
 
     void TearDown() override {
@@ -160,7 +160,7 @@ TEST(LinkClosingOverJack, TheLastMessageBeforeClosingReachesItsReceiver) {
     ASSERT_TRUE(xruns.connected());
     RtMidiBackend backend("Quorvane Test");
     DeviceSettings settings;
-    MidiLink link(backend, settings);
+    MidiLink link(backend, settings.MidiChannel);
 
     constexpr std::size_t kCountedRounds = 150;
     constexpr int kMostRounds = 600;
@@ -212,7 +212,7 @@ TEST_P(SimulatorSwitches, ShowInTheReplies) {
     ASSERT_TRUE(scene.start(failure)) << failure;
     RtMidiBackend backend("Quorvane Test");
     DeviceSettings settings;
-    MidiLink link(backend, settings);
+    MidiLink link(backend, settings.MidiChannel);
     ASSERT_TRUE(Connect(link, scene.simulator));
 
     EXPECT_EQ(RequestIdentity(link), expected.identityResult);

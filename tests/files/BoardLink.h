@@ -4,6 +4,7 @@
 #include "FirstPorts.h"
 #include "LoopbackBackend.h"
 #include "link/MidiLink.h"
+#include "settings/DeviceSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ protected:
     sim::BoardSimulator board;
     LoopbackBackend backend{board};
     DeviceSettings settings;
-    MidiLink link{backend, settings};
+    MidiLink link{backend, settings.MidiChannel};
 };
 
 } // namespace quorvane::test

@@ -3,6 +3,7 @@
 #include "FirstPorts.h"
 #include "ScriptedBackend.h"
 #include "link/MidiLink.h"
+#include "settings/DeviceSettings.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -36,7 +37,7 @@ protected:
 
     ScriptedBackend backend;
     DeviceSettings settings;
-    MidiLink link{backend, settings};
+    MidiLink link{backend, settings.MidiChannel};
 };
 
 } // namespace quorvane::testing

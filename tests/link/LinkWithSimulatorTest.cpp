@@ -2,6 +2,7 @@
 #include "FirstPorts.h"
 #include "LoopbackBackend.h"
 #include "link/DeviceProtocol.h"
+#include "settings/DeviceSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ protected:
     sim::BoardSimulator board;
     LoopbackBackend backend{board};
     DeviceSettings settings;
-    MidiLink link{backend, settings};
+    MidiLink link{backend, settings.MidiChannel};
 };
 
 TEST_F(LinkWithSimulator, IdentifiesTheBoard) {

@@ -2,6 +2,7 @@
 #include "FirstPorts.h"
 #include "ScriptedBackend.h"
 #include "link/MidiLink.h"
+#include "settings/DeviceSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST_P(EnumerateMidiPorts, FillsTableFromListing) {
     backend.outputs = c.outputs;
     backend.inputs = c.inputs;
     DeviceSettings settings;
-    MidiLink link(backend, settings);
+    MidiLink link(backend, settings.MidiChannel);
     link.SelectedInputPort = 1;
     link.SelectedOutputPort = 2;
 
@@ -77,7 +78,7 @@ TEST(EnumerateMidiPortsNames, AreCutTo31Characters) {
     backend.outputs = {1, {std::string(40, 'o')}};
     backend.inputs = {1, {std::string(31, 'i')}};
     DeviceSettings settings;
-    MidiLink link(backend, settings);
+    MidiLink link(backend, settings.MidiChannel);
 
     link.EnumerateMidiPorts();
 
@@ -88,7 +89,7 @@ TEST(EnumerateMidiPortsNames, AreCutTo31Characters) {
 TEST(EnumerateMidiPortsWhileOpen, ReturnsZeroAndChangesNothing) {
     ScriptedBackend backend;
     DeviceSettings settings;
-    MidiLink link(backend, settings);
+    MidiLink link(backend, settings.MidiChannel);
     ASSERT_TRUE(testing::OpenFirstPorts(link));
     const PortTable before = link.MidiPortTable;
     backend.outputs = {3, Names("Other ", 3)};
@@ -121,7 +122,7 @@ TEST_P(OpenMidi, OpensBothOrNothing) {
     backend.refuseOpenOutput = c.refuseOutput;
     backend.refuseOpenInput = c.refuseInput;
     DeviceSettings settings;
-    MidiLink link(backend, settings);
+    MidiLink link(backend, settings.MidiChannel);
     link.EnumerateMidiPorts();
     link.SelectedOutputPort = c.selectedOutput;
     link.SelectedInputPort = 0;
@@ -145,7 +146,7 @@ TEST(CloseMidi, WithNothingOpenOnlyClearsTheFlag) {
     ScriptedBackend backend;
     backend.closeInputRefusals = 1000; // would be visible as a long wait if the port were touched
     DeviceSettings settings;
-    MidiLink link(backend, settings);
+    MidiLink link(backend, settings.MidiChannel);
 
     link.CloseMidi();
 
@@ -156,7 +157,7 @@ TEST(CloseMidi, WithNothingOpenOnlyClearsTheFlag) {
 TEST(CloseMidi, RetriesAnInputThatRefusesToClose) {
     ScriptedBackend backend;
     DeviceSettings settings;
-    MidiLink link(backend, settings);
+    MidiLink link(backend, settings.MidiChannel);
     ASSERT_TRUE(testing::OpenFirstPorts(link));
     backend.closeInputRefusals = 3;
 
@@ -173,7 +174,7 @@ TEST(CloseMidi, GivesUpOnAnInputThatNeverCloses) {
     DeviceSettings settings;
     MidiLink::Timing timing;
     timing.closeLimit = std::chrono::milliseconds(50);
-    MidiLink link(backend, settings, timing);
+    MidiLink link(backend, settings.MidiChannel, timing);
     ASSERT_TRUE(testing::OpenFirstPorts(link));
     backend.closeInputRefusals = 1'000'000;
 
@@ -185,7 +186,8 @@ TEST(CloseMidi, GivesUpOnAnInputThatNeverCloses) {
 
 // A link on the scripted service with the given timing.
 struct ScriptedLink {
-    explicit ScriptedLink(MidiLink::Timing timing = {}) : link(backend, settings, timing) {}
+    explicit ScriptedLink(MidiLink::Timing timing = {})
+        : link(backend, settings.MidiChannel, timing) {}
     ScriptedBackend backend;
     DeviceSettings settings;
     MidiLink link;

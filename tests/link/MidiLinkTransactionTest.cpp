@@ -103,7 +103,7 @@ TEST_F(SysExTransaction, NeverReturnsBeforeTheMessageHasLeftTheWire) {
 TEST_F(SysExTransaction, AMessageThatNeverLeavesFailsAfterTheBound) {
     MidiLink::Timing timing;
     timing.sendLimit = 100ms;
-    MidiLink bounded(backend, settings, timing);
+    MidiLink bounded(backend, settings.MidiChannel, timing);
     link.CloseMidi();
     ASSERT_TRUE(testing::OpenFirstPorts(bounded));
     backend.sendsForever = true;

@@ -88,7 +88,7 @@ public:
 
 private:
     struct Side {
-        explicit Side(EditorState& state) : link(backend, state.settings) {}
+        explicit Side(EditorState& state) : link(backend, state.settings.MidiChannel) {}
 
         RtMidiBackend backend{"Quorvane Matrix"};
         MidiLink link;

@@ -25,7 +25,7 @@ TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
     PrepareBoard(board);
     LoopbackBackend backend(board);
     EditorState editor;
-    MidiLink link(backend, editor.settings);
+    MidiLink link(backend, editor.settings.MidiChannel);
     ASSERT_TRUE(testing::OpenFirstPorts(link));
     if (operation != Operation::Identify) {
         // The editor identifies the board when it opens the link; the firmware version decides

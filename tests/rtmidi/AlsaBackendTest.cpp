@@ -5,6 +5,7 @@
 #include "CaseNames.h"
 #include "RtMidiBackend.h"
 #include "link/MidiLink.h"
+#include "settings/DeviceSettings.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ class SendsOnAlsa : public ::testing::TestWithParam<RefusalCase> {};
 TEST_P(SendsOnAlsa, SucceedOnlyWhenTheSequencerTakesThemToThePort) {
     Desktop desktop;
     DeviceSettings settings;
-    MidiLink link(*desktop.backend, settings);
+    MidiLink link(*desktop.backend, settings.MidiChannel);
     ASSERT_NE(link.EnumerateMidiPorts(), 0);
     link.SelectedOutputPort = 1; // the board's interface
     link.SelectedInputPort = 1;

@@ -31,8 +31,8 @@ int DirectionResult(const PortListing& listing) {
 
 } // namespace
 
-MidiLink::MidiLink(MidiBackend& backend, const DeviceSettings& settings, Timing timing)
-    : backend_(backend), settings_(settings), timing_(timing) {}
+MidiLink::MidiLink(MidiBackend& backend, const std::uint8_t& midiChannel, Timing timing)
+    : backend_(backend), midiChannel_(midiChannel), timing_(timing) {}
 
 MidiLink::~MidiLink() {
     CloseMidi();
@@ -242,7 +242,7 @@ std::uint16_t MidiLink::FirmwareVersion() const {
 
 std::uint8_t MidiLink::SendChannelMessage(std::uint8_t statusBase, std::uint8_t data1,
                                           std::uint8_t data2) {
-    const auto status = static_cast<std::uint8_t>(statusBase + settings_.MidiChannel - 1);
+    const auto status = static_cast<std::uint8_t>(statusBase + midiChannel_ - 1);
     const std::array<std::uint8_t, 3> message{status, data1, data2};
     const auto sendStart = Clock::now();
     if (!backend_.sendShortMessage(message)) {

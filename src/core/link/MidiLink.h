@@ -3,7 +3,6 @@
 #include "link/Identity.h"
 #include "link/MidiBackend.h"
 #include "link/WireTime.h"
-#include "settings/DeviceSettings.h"
 
 #include <array>
 #include <atomic>
@@ -59,8 +58,10 @@ class MidiLink {
 public:
     using Timing = LinkTiming;
 
-    // `settings` provides the channel of the channel messages; it must outlive the link.
-    MidiLink(MidiBackend& backend, const DeviceSettings& settings, Timing timing = {});
+    // The channel messages go out on `midiChannel` (1..16) as it reads at each send: the editor
+    // changes it in place. It must outlive the link, so a temporary is refused.
+    MidiLink(MidiBackend& backend, const std::uint8_t& midiChannel, Timing timing = {});
+    MidiLink(MidiBackend& backend, const std::uint8_t&& midiChannel, Timing timing = {}) = delete;
     ~MidiLink();
     MidiLink(const MidiLink&) = delete;
     MidiLink& operator=(const MidiLink&) = delete;
@@ -79,7 +80,7 @@ public:
     // length of the longest reply the request can draw; the grace period grows by its wire time.
     int SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply = 0);
 
-    // Channel messages on the settings' MIDI channel: 0 sent, 1 refused.
+    // Channel messages on the link's MIDI channel: 0 sent, 1 refused.
     std::uint8_t SendControlChange(std::uint8_t controller, std::uint8_t value);
     std::uint8_t SendPitchBend(std::int16_t value);
     std::uint8_t SendNoteOn(std::uint8_t note, std::uint8_t velocity);
@@ -118,7 +119,7 @@ private:
                                     std::uint8_t data2);
 
     MidiBackend& backend_;
-    const DeviceSettings& settings_;
+    const std::uint8_t& midiChannel_;
     const Timing timing_;
     bool open_ = false;
     // When the last message accepted by the service will have left the wire, at the earliest.
