@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Midi Through:Midi Through Port-0 14:0", "Quorvane In:in 130:0"},
                     "Quorvane In:in 130:0"},
         OwnPortCase{"NothingAppeared", RtMidi::UNIX_JACK, {}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::CaseName{});
 
 } // namespace
 } // namespace quorvane::rtmidi
