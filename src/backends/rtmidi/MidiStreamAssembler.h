@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/SysEx.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -37,12 +39,12 @@ public:
             if (byte >= 0xF8) {
                 deliver(chunk.subspan(i, 1));
                 ++i;
-            } else if (byte == 0xF0) {
+            } else if (byte == kSysExStart) {
                 sysEx_.clear();
                 sysEx_.push_back(byte);
                 inSysEx_ = true;
                 ++i;
-            } else if (byte == 0xF7) {
+            } else if (byte == kSysExEnd) {
                 if (inSysEx_) {
                     sysEx_.push_back(byte);
                     inSysEx_ = false;
