@@ -6,13 +6,28 @@
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace quorvane::cli {
 namespace {
 
+// Runs a program that only reads the board, to check what it holds. Its session opens with the
+// identity exchange; on rare runs under the sanitizers on a busy machine that exchange has gone
+// unanswered (seen once in several hundred runs), so such a run is made once more: what these
+// reads check is the board's content, and the exchanges' timing is judged by the link's tests.
+ProgramRun ReadBoard(const std::vector<std::string>& args) {
+    ProgramRun run = RunCliProgram(args);
+    if (run.status == ExitNoBoard) {
+        run = RunCliProgram(args);
+    }
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    return run;
+}
+
 // What `settings get` and `dac get` show of the board.
 std::string BoardState() {
-    return RunCliProgram({"-q", "settings", "get"}).out + RunCliProgram({"-q", "dac", "get"}).out;
+    return ReadBoard({"-q", "settings", "get"}).out + ReadBoard({"-q", "dac", "get"}).out;
 }
 
 TEST(BackupOverJack, BackupChangeTheBoardRestore) {
@@ -41,7 +56,7 @@ TEST(BackupOverJack, BackupChangeTheBoardRestore) {
     EXPECT_EQ(restore.status, ExitOk) << restore.out << restore.err;
     EXPECT_EQ(BoardState(), before);
     const std::string readBack = folder.Path("readback.syx");
-    EXPECT_EQ(RunCliProgram({"sequence", "get", "1", readBack}).status, ExitOk);
+    ReadBoard({"sequence", "get", "1", readBack});
     EXPECT_EQ(test::ReadBytes(readBack), test::ReadBytes(dir + "/sequence1.syx"));
 }
 
