@@ -35,24 +35,29 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
                       [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-// The file's lines, each with its own line ending (the last one may have none).
+// The file's lines, each with its own line ending (CR LF, LF or a lone CR; the last line may
+// have none).
 std::vector<std::string> Lines(std::string_view text) {
     std::vector<std::string> lines;
     while (!text.empty()) {
-        const auto newline = text.find('\n');
-        const auto length = newline == std::string_view::npos ? text.size() : newline + 1;
+        auto length = text.size();
+        const auto end = text.find_first_of("\r\n");
+        if (end != std::string_view::npos) {
+            length = text.substr(end, 2) == "\r\n" ? end + 2 : end + 1;
+        }
         lines.emplace_back(text.substr(0, length));
         text.remove_prefix(length);
     }
     return lines;
 }
 
+bool HasLineEnding(std::string_view line) {
+    return !line.empty() && (line.back() == '\n' || line.back() == '\r');
+}
+
 std::string_view Content(std::string_view line) {
-    if (!line.empty() && line.back() == '\n') {
+    while (HasLineEnding(line)) {
         line.remove_suffix(1);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
     }
     return line;
 }
@@ -109,12 +114,14 @@ std::vector<std::string> WithoutSettingsKeys(std::string_view text, bool& hadSec
 
 // The line ending of the lines that a save adds: that of the file's first line that has one,
 // CR LF when none has.
-std::string_view LineEnding(std::string_view text) {
-    const auto newline = text.find('\n');
-    if (newline == std::string_view::npos || (newline > 0 && text[newline - 1] == '\r')) {
+std::string LineEnding(std::string_view text) {
+    const std::vector<std::string> lines = Lines(text);
+    const auto first = std::find_if(lines.begin(), lines.end(),
+                                    [](const std::string& line) { return HasLineEnding(line); });
+    if (first == lines.end()) {
         return "\r\n";
     }
-    return "\n";
+    return first->substr(Content(*first).size());
 }
 
 // The save may end a last line that had no line ending, and append the section.
@@ -132,8 +139,8 @@ bool OnlyTheKeysChanged(std::string_view before, std::string_view after) {
         }
         now.pop_back();
     }
-    if (!old.empty() && old.back().back() != '\n' && now.size() == old.size() &&
-        now.back() == old.back() + std::string(LineEnding(before))) {
+    if (!old.empty() && !HasLineEnding(old.back()) && now.size() == old.size() &&
+        now.back() == old.back() + LineEnding(before)) {
         now.back() = old.back();
     }
     return old == now;

@@ -107,7 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(kSampleSection) + "[MAIN_SETTINGS]\r\nMidiDelay=4\r\n",
                    std::string(kSampleSection) + "[MAIN_SETTINGS]\r\nMidiDelay=4\r\n"},
         UpdateCase{"EmptySectionKeepsBlankLineBeforeNext", "[MAIN_SETTINGS]\r\n\r\n[X]\r\n",
-                   std::string(kSampleSection) + "\r\n[X]\r\n"}),
+                   std::string(kSampleSection) + "\r\n[X]\r\n"},
+        // A lone CR ends a line: the header before it is the section, and no LF is added after
+        // it (which would make it a CR LF and the section a second one).
+        UpdateCase{"LoneCrEndsTheSectionHeader", "[main\nMidiChannel=0x10\r\n[MAIN_SETTINGS\r",
+                   "[main\nMidiChannel=0x10\r\n[MAIN_SETTINGS\r" +
+                       SampleSectionLf().substr(SampleSectionLf().find('\n') + 1)},
+        UpdateCase{"LoneCrFileStaysLoneCr", "[MAIN_SETTINGS]\rMidiDelay=3\r",
+                   "[MAIN_SETTINGS]\rMidiDelay=127\rClockStartMode=1\rArpEndNotes=1\r"
+                   "ArpGateTime=0\rArpDownMode=1\rSequenceTie=0\rSequenceStopMode=1\r"
+                   "MidiChannel=16\rMidiClockRate=15\rMidiNotePrioity=3\r"}),
     testing::CaseName{});
 
 TEST(SettingsSave, StartUpDefaultsIntoNewFile) {
@@ -273,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"KeyOfAnotherSectionIsIgnored",
                  "[Other]\r\nMidiDelay=20\r\n[MAIN_SETTINGS]\r\n[Later]\r\nMidiDelay=30\r\n",
                  &DeviceSettings::MidiDelay, 10},
-        LoadCase{"NoSection", "MidiDelay=20\r\n", &DeviceSettings::MidiDelay, 10}),
+        LoadCase{"NoSection", "MidiDelay=20\r\n", &DeviceSettings::MidiDelay, 10},
+        LoadCase{"LoneCrEndsLines", "[Other]\rMidiDelay=30\r[MAIN_SETTINGS]\rMidiDelay=20\r\r\n",
+                 &DeviceSettings::MidiDelay, 20}),
     testing::CaseName{});
 
 // The file's text followed by a comment line that brings it to `size` bytes.

@@ -48,16 +48,16 @@ std::optional<std::string_view> KeyName(std::string_view content) {
 
 ProfileText::ProfileText(std::string_view text) {
     while (!text.empty()) {
-        const std::size_t newline = text.find('\n');
-        if (newline == std::string_view::npos) {
+        const std::size_t end = text.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
             lines_.push_back({std::string(text), {}});
             break;
         }
-        const bool crlf = newline > 0 && text[newline - 1] == '\r';
-        const std::size_t contentLength = crlf ? newline - 1 : newline;
-        lines_.push_back({std::string(text.substr(0, contentLength)),
-                          std::string(text.substr(contentLength, newline + 1 - contentLength))});
-        text.remove_prefix(newline + 1);
+        const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        const std::size_t endingLength = crlf ? 2 : 1;
+        lines_.push_back(
+            {std::string(text.substr(0, end)), std::string(text.substr(end, endingLength))});
+        text.remove_prefix(end + endingLength);
     }
     const auto terminated = std::find_if(lines_.begin(), lines_.end(),
                                          [](const Line& line) { return !line.ending.empty(); });

@@ -10,6 +10,8 @@ namespace quorvane {
 
 // The text of a profile (INI) file, kept as its lines with their own line endings so that an
 // update rewrites only the lines it concerns and every other byte of the file stays as it was.
+// A line ends with CR LF, LF or a lone CR: a CR is never part of a line's content, so that a
+// save cannot turn a lone CR into part of a CR LF and change which lines the file holds.
 // Section and key names are matched without regard to letter case; the first section and the
 // first key of a name count.
 class ProfileText {
@@ -33,7 +35,7 @@ public:
 private:
     struct Line {
         std::string content; // without the line ending
-        std::string ending;  // "\r\n", "\n" or empty for a last line without one
+        std::string ending;  // "\r\n", "\n", "\r" or empty for a last line without one
     };
     struct SectionRange {
         std::size_t header; // index of the section's header line
