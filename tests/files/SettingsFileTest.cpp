@@ -116,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"LoneCrFileStaysLoneCr", "[MAIN_SETTINGS]\rMidiDelay=3\r",
                    "[MAIN_SETTINGS]\rMidiDelay=127\rClockStartMode=1\rArpEndNotes=1\r"
                    "ArpGateTime=0\rArpDownMode=1\rSequenceTie=0\rSequenceStopMode=1\r"
-                   "MidiChannel=16\rMidiClockRate=15\rMidiNotePrioity=3\r"}),
+                   "MidiChannel=16\rMidiClockRate=15\rMidiNotePrioity=3\r"},
+        UpdateCase{"LoneCrLineBeforeBlankLfLineEndsWithCrLf",
+                   "[MAIN_SETTINGS]\rMidiDelay=3\r\n\n[X]\r",
+                   "[MAIN_SETTINGS]\rMidiDelay=127\r\nClockStartMode=1\r\nArpEndNotes=1\r\n"
+                   "ArpGateTime=0\r\nArpDownMode=1\r\nSequenceTie=0\r\nSequenceStopMode=1\r\n"
+                   "MidiChannel=16\r\nMidiClockRate=15\r\nMidiNotePrioity=3\r\n\n[X]\r"}),
     testing::CaseName{});
 
 TEST(SettingsSave, StartUpDefaultsIntoNewFile) {

@@ -109,8 +109,12 @@ void ProfileText::InsertLine(std::size_t index, std::string content) {
     if (index > 0 && lines_[index - 1].ending.empty()) {
         lines_[index - 1].ending = lineEnding_;
     }
+    // A lone CR right before an empty LF line would read back as one CR LF, and the blank line
+    // would be gone: such a line ends with CR LF instead.
+    const bool crWouldJoinNextLf = lineEnding_ == "\r" && index < lines_.size() &&
+                                   lines_[index].content.empty() && lines_[index].ending == "\n";
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index),
-                  Line{std::move(content), lineEnding_});
+                  Line{std::move(content), crWouldJoinNextLf ? "\r\n" : lineEnding_});
 }
 
 void ProfileText::SetValue(std::string_view section, std::string_view key, std::string_view value) {

@@ -27,7 +27,8 @@ public:
     // Stores `value` under `key` in `section`. A key the section holds is replaced on its own
     // line, a missing key is added after the section's last non-blank line, a missing section
     // is added at the end of the text. A replaced line keeps its own line ending; added lines
-    // take the file's (that of its first line that has one; CR LF when none has).
+    // take the file's (that of its first line that has one; CR LF when none has), except that
+    // an added line never ends with a lone CR right before an empty LF line.
     void SetValue(std::string_view section, std::string_view key, std::string_view value);
 
     std::string Text() const;
