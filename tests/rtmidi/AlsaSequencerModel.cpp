@@ -16,7 +16,7 @@ constexpr int kFirstProgramClient = 128;
 class AlsaSequencerModel::Object {
 public:
     Object(AlsaSequencerModel& model, const std::string& clientName, const char* className)
-        : model_(model), client_(model.newClient(clientName)), className_(className) {}
+        : model_(model), client_(model.newClient(clientName, true)), className_(className) {}
     virtual ~Object() {
         if (port_ >= 0) {
             model_.removePort({client_, port_});
@@ -77,11 +77,15 @@ protected:
         model_.find({client_, port_})->receiver = receiver;
     }
 
-    void rename(const std::string& name) {
-        // snd_seq_get_port_info fails for a port that does not exist yet; RtMidi says nothing.
-        if (Port* port = model_.find({client_, port_})) {
-            port->name = name;
+    // RtMidi's subscription of its open port; false after reporting the error.
+    bool subscribe(Address sender, Address destination) {
+        if (!model_.subscribe(sender, destination)) {
+            report(RtMidiError::DRIVER_ERROR,
+                   std::string(className_) + "::openPort: ALSA error making port connection.");
+            return false;
         }
+        subscription_ = {sender, destination};
+        return true;
     }
 
     void unsubscribe() {
@@ -120,8 +124,10 @@ public:
         }
         const Address sender = source->address;
         createPort(portName, false, true, this);
-        subscription_ = {sender, own()};
-        model_.subscriptions_.push_back(subscription_);
+        // RtMidi starts its input thread only once the subscription is made.
+        if (!subscribe(sender, own())) {
+            return;
+        }
         receiving_ = true;
         connected_ = true;
     }
@@ -137,7 +143,6 @@ public:
         receiving_ = false;
     }
     bool isPortOpen() const override { return connected_; }
-    void setPortName(const std::string& portName) override { rename(portName); }
     void setErrorCallback(RtMidiErrorCallback callback, void* userData) override {
         callback_ = callback;
         userData_ = userData;
@@ -195,8 +200,9 @@ public:
         }
         const Address receiver = destination->address;
         createPort(portName, true, false, nullptr);
-        subscription_ = {own(), receiver};
-        model_.subscriptions_.push_back(subscription_);
+        if (!subscribe(own(), receiver)) {
+            return;
+        }
         connected_ = true;
     }
     void openVirtualPort(const std::string& portName) override {
@@ -209,7 +215,6 @@ public:
         }
     }
     bool isPortOpen() const override { return connected_; }
-    void setPortName(const std::string& portName) override { rename(portName); }
     void setErrorCallback(RtMidiErrorCallback callback, void* userData) override {
         callback_ = callback;
         userData_ = userData;
@@ -235,25 +240,92 @@ public:
     }
 };
 
+// The watcher's own client, with the kernel's answers about the others.
+class AlsaSequencerModel::Watcher final : public rtmidi::AlsaWatcher {
+public:
+    Watcher(AlsaSequencerModel& model, const std::string& clientName)
+        : model_(model), client_(model.newClient(clientName, true)) {}
+    ~Watcher() override {
+        std::erase_if(model_.clients_,
+                      [&](const Client& client) { return client.number == client_; });
+    }
+
+    std::vector<int> clientsOfThisThread() override {
+        std::vector<int> clients;
+        for (const Client& client : model_.clients_) {
+            if (client.ofThisThread && client.number != client_) {
+                clients.push_back(client.number);
+            }
+        }
+        return clients;
+    }
+    bool sendsTo(int client, Address destination) override {
+        return std::any_of(model_.subscriptions_.begin(), model_.subscriptions_.end(),
+                           [&](const Subscription& subscription) {
+                               return subscription.sender.client == client &&
+                                      subscription.destination == destination;
+                           });
+    }
+    bool receivesFrom(int client, Address source) override {
+        return std::any_of(model_.subscriptions_.begin(), model_.subscriptions_.end(),
+                           [&](const Subscription& subscription) {
+                               return subscription.sender == source &&
+                                      subscription.destination.client == client;
+                           });
+    }
+
+private:
+    AlsaSequencerModel& model_;
+    const int client_;
+};
+
 AlsaSequencerModel::AlsaSequencerModel() = default;
 AlsaSequencerModel::~AlsaSequencerModel() = default;
 
 int AlsaSequencerModel::addClient(const std::string& name, int number) {
     if (number < 0) {
-        return newClient(name);
+        return newClient(name, false);
     }
     clients_.push_back({number, name});
     return number;
 }
 
-int AlsaSequencerModel::newClient(const std::string& name) {
+int AlsaSequencerModel::newClient(const std::string& name, bool ofThisThread) {
     int number = kFirstProgramClient;
     while (std::any_of(clients_.begin(), clients_.end(),
                        [&](const Client& client) { return client.number == number; })) {
         ++number;
     }
-    clients_.push_back({number, name});
+    clients_.push_back({number, name, ofThisThread});
     return number;
+}
+
+bool AlsaSequencerModel::ofThisThread(int client) const {
+    return std::any_of(clients_.begin(), clients_.end(), [&](const Client& entry) {
+        return entry.number == client && entry.ofThisThread;
+    });
+}
+
+bool AlsaSequencerModel::subscribe(Address sender, Address destination) {
+    const bool exists = std::any_of(
+        subscriptions_.begin(), subscriptions_.end(), [&](const Subscription& subscription) {
+            return subscription.sender == sender && subscription.destination == destination;
+        });
+    if (exists) {
+        return false;
+    }
+    subscriptions_.push_back({sender, destination});
+    return true;
+}
+
+void AlsaSequencerModel::connect(Address sender, Address destination) {
+    subscribe(sender, destination);
+}
+
+void AlsaSequencerModel::disconnectAll(Address port) {
+    std::erase_if(subscriptions_, [&](const Subscription& subscription) {
+        return subscription.sender == port || subscription.destination == port;
+    });
 }
 
 AlsaSequencerModel::Address AlsaSequencerModel::addPort(int client, const std::string& name,
@@ -263,6 +335,9 @@ AlsaSequencerModel::Address AlsaSequencerModel::addPort(int client, const std::s
         ++number;
     }
     ports_.push_back({{client, number}, name, readable, writable});
+    if (ofThisThread(client)) {
+        programPortNames_.push_back(name);
+    }
     return {client, number};
 }
 
@@ -326,6 +401,15 @@ std::vector<std::string> AlsaSequencerModel::listedNames(bool sources) const {
     return names;
 }
 
+std::optional<AlsaSequencerModel::Address> AlsaSequencerModel::programPort(bool output) const {
+    for (const Port& port : ports_) {
+        if (ofThisThread(port.address.client) && (output ? port.readable : port.writable)) {
+            return port.address;
+        }
+    }
+    return std::nullopt;
+}
+
 void AlsaSequencerModel::emit(Address from, const Bytes& message) {
     deliver(from, message);
 }
@@ -357,6 +441,11 @@ std::unique_ptr<rtmidi::MidiInObject> AlsaSequencerModel::makeInput(const std::s
 std::unique_ptr<rtmidi::MidiOutObject>
 AlsaSequencerModel::makeOutput(const std::string& clientName) {
     return std::make_unique<Output>(*this, clientName);
+}
+
+std::unique_ptr<rtmidi::AlsaWatcher>
+AlsaSequencerModel::makeWatcher(const std::string& clientName) {
+    return std::make_unique<Watcher>(*this, clientName);
 }
 
 } // namespace quorvane::testing
