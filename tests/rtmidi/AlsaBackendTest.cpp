@@ -222,5 +222,40 @@ TEST(RtMidiBackendOnAlsa, OpensPortsThatAPatchbayConnectedAlready) {
     EXPECT_FALSE(desktop.backend->sendShortMessage(kNote));
 }
 
+// The kernel refuses an event for a program whose queue is full when RtMidi drains alsa-lib's
+// output buffer, and RtMidi ignores what the drain returns: the event waits in the buffer, and
+// the backend cannot see it. What does show is the send whose event no longer fits beside the
+// waiting ones (16 KB); it fails and never arrives. The waiting ones go out, late, once the
+// program reads again.
+TEST(RtMidiBackendOnAlsa, RefusalsAtTheDrainShowOnceRtMidisBufferIsFull) {
+    Desktop desktop;
+    const auto program =
+        desktop.model.addPort(desktop.model.addClient("Sampler"), "in", false, true);
+    const PortListing outputs = desktop.backend->listOutputPorts();
+    const auto listed = std::find(outputs.names.begin(), outputs.names.end(), "Sampler:in 130:0");
+    ASSERT_NE(listed, outputs.names.end());
+    ASSERT_TRUE(
+        desktop.backend->openOutput(static_cast<std::size_t>(listed - outputs.names.begin())));
+    desktop.model.setQueueFull(program, true);
+
+    Bytes block(2048, 0x11);
+    block.front() = 0xF0;
+    block.back() = 0xF7;
+    int reportedSent = 0;
+    while (reportedSent < 20 && desktop.backend->sendSysEx(block)) {
+        ++reportedSent;
+    }
+    // 2048 bytes and the 28-byte event record each: the eighth does not fit in 16 384.
+    EXPECT_EQ(reportedSent, 7);
+    EXPECT_TRUE(desktop.model.deliveries().empty());
+
+    desktop.model.setQueueFull(program, false);
+    ASSERT_TRUE(desktop.backend->sendShortMessage(kNote));
+    std::vector<AlsaSequencerModel::Delivery> expected(7, {program, block});
+    expected.push_back({program, kNote});
+    EXPECT_EQ(desktop.model.deliveries(), expected);
+    desktop.backend->closeOutput();
+}
+
 } // namespace
 } // namespace quorvane

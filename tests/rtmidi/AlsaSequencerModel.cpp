@@ -1,6 +1,7 @@
 #include "AlsaSequencerModel.h"
 
 #include <algorithm>
+#include <deque>
 #include <sstream>
 
 namespace quorvane::testing {
@@ -220,7 +221,10 @@ public:
         userData_ = userData;
     }
     // The event goes to the subscribers of the object's port, whatever `isPortOpen` says: with
-    // none left (the device has gone), nowhere, and without a word.
+    // none left (the device has gone), nowhere, and without a word. It passes through alsa-lib's
+    // output buffer, which RtMidi drains after each message without looking at the result: an
+    // event that a subscriber refuses stays in the buffer, ahead of later ones, and a message
+    // fails only when its event does not fit beside them.
     void sendMessage(const unsigned char* message, std::size_t size) override {
         if (size == 0) {
             return;
@@ -231,13 +235,41 @@ public:
             report(RtMidiError::WARNING, "MidiOutAlsa::sendMessage: incomplete message!");
             return;
         }
-        if (model_.refusingEvents_) {
+        const std::size_t length = EventLength(message[0], size);
+        if (model_.refusingEvents_ || (buffered_ + length > kOutputBufferSize && !drain())) {
             report(RtMidiError::WARNING,
                    "MidiOutAlsa::sendMessage: error sending MIDI message to port.");
             return;
         }
-        model_.deliver(own(), Bytes(message, message + size));
+        buffer_.emplace_back(message, message + size);
+        buffered_ += length;
+        drain();
     }
+
+private:
+    // alsa-lib's default output buffer, and the bytes an event takes in it: the event record,
+    // followed by a SysEx message's bytes.
+    static constexpr std::size_t kOutputBufferSize = 16 * 1024;
+    static constexpr std::size_t kEventRecordSize = 28;
+    static std::size_t EventLength(std::uint8_t status, std::size_t size) {
+        return kEventRecordSize + (status == 0xF0 ? size : 0);
+    }
+
+    // snd_seq_drain_output: the kernel takes the events in order up to the first one that a
+    // subscriber refuses, which stays; false then.
+    bool drain() {
+        while (!buffer_.empty()) {
+            if (!model_.deliver(own(), buffer_.front())) {
+                return false;
+            }
+            buffered_ -= EventLength(buffer_.front().front(), buffer_.front().size());
+            buffer_.pop_front();
+        }
+        return true;
+    }
+
+    std::deque<Bytes> buffer_;
+    std::size_t buffered_ = 0;
 };
 
 // The watcher's own client, with the kernel's answers about the others.
@@ -414,24 +446,30 @@ void AlsaSequencerModel::emit(Address from, const Bytes& message) {
     deliver(from, message);
 }
 
-void AlsaSequencerModel::deliver(Address from, const Bytes& message) {
+bool AlsaSequencerModel::deliver(Address from, const Bytes& message) {
     std::vector<Address> destinations;
     for (const Subscription& subscription : subscriptions_) {
         if (subscription.sender == from) {
             destinations.push_back(subscription.destination);
         }
     }
+    // As the kernel does: every subscriber that takes the event gets it, and a refusal is
+    // reported once all have been tried. No subscriber at all is no error.
+    bool taken = true;
     for (const Address& destination : destinations) {
         Port* port = find(destination);
         if (port == nullptr) {
             continue;
         }
-        if (port->receiver != nullptr) {
+        if (port->queueFull) {
+            taken = false;
+        } else if (port->receiver != nullptr) {
             port->receiver->receive(message);
         } else {
             deliveries_.push_back({destination, message});
         }
     }
+    return taken;
 }
 
 std::unique_ptr<rtmidi::MidiInObject> AlsaSequencerModel::makeInput(const std::string& clientName) {

@@ -17,9 +17,10 @@ namespace quorvane::testing {
 // MidiOutAlsa: a port is created at the first `openPort` and lives as long as its object, so
 // `closePort` only cancels the subscription; a subscription that exists already cannot be made
 // again (the kernel's EBUSY), which RtMidi reports as an error; names read
-// "client:port client#:port#"; every failure of `sendMessage` is reported as a warning. The
-// program's ALSA watcher answers from the same state. Everything runs on the caller's thread:
-// an event reaches an input object's callback within the call that sent it, and the clients
+// "client:port client#:port#"; events wait in alsa-lib's output buffer while the kernel refuses
+// them, since RtMidi does not check its drain; every failure of `sendMessage` is reported as a
+// warning. The program's ALSA watcher answers from the same state. Everything runs on the caller's
+// thread: an event reaches an input object's callback within the call that sent it, and the clients
 // that the program's objects and watcher open are those of this thread.
 class AlsaSequencerModel {
 public:
@@ -44,8 +45,11 @@ public:
     // The client goes away with its ports and every subscription to or from them, as when a
     // device is unplugged.
     void removeClient(int client);
-    // From now on the sequencer refuses to take events from programs.
+    // From now on alsa-lib refuses to take the program's events into its output buffer.
     void refuseEvents() { refusingEvents_ = true; }
+    // The port's client, a program, reads no more (`full`) or again: the kernel refuses every
+    // event for the port while its queue is full.
+    void setQueueFull(Address port, bool full) { find(port)->queueFull = full; }
     // A patchbay connects two ports, or removes every connection to and from a port.
     void connect(Address sender, Address destination);
     void disconnectAll(Address port);
@@ -85,6 +89,7 @@ private:
         bool readable;
         bool writable;
         Input* receiver = nullptr; // the input object whose port this is
+        bool queueFull = false;
     };
     struct Subscription {
         Address sender;
@@ -99,7 +104,8 @@ private:
     std::vector<const Port*> listed(bool sources) const;
     std::string nameOf(const Port& port) const;
     Port* find(Address address);
-    void deliver(Address from, const Bytes& message);
+    // False when a subscriber refused the event.
+    bool deliver(Address from, const Bytes& message);
 
     std::vector<Client> clients_;
     std::vector<Port> ports_;
