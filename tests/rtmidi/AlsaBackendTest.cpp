@@ -257,5 +257,27 @@ TEST(RtMidiBackendOnAlsa, RefusalsAtTheDrainShowOnceRtMidisBufferIsFull) {
     desktop.backend->closeOutput();
 }
 
+// The service knows its objects' clients only when each object brought exactly one new client of
+// this thread; otherwise there is no service rather than a guess, which would hide other ports.
+TEST(AlsaMidiService, IsRefusedWhenItCannotTellItsObjectsClients) {
+    AlsaSequencerModel model;
+    std::unique_ptr<rtmidi::MidiOutObject> meanwhile;
+    const auto input = [&] {
+        // Another object of this thread appears together with the input's.
+        meanwhile = model.makeOutput("Elsewhere");
+        return model.makeInput("Quorvane In");
+    };
+    const auto output = [&] { return model.makeOutput("Quorvane Out"); };
+    EXPECT_FALSE(rtmidi::MakeAlsaMidiService(model.makeWatcher("Quorvane Watch"), input, output));
+    EXPECT_FALSE(rtmidi::MakeAlsaMidiService(nullptr, input, output));
+
+    const auto service = rtmidi::MakeAlsaMidiService(
+        model.makeWatcher("Quorvane Watch"), [&] { return model.makeInput("Quorvane In"); },
+        output);
+    ASSERT_TRUE(service);
+    EXPECT_NE(service->alsaInputClient, service->alsaOutputClient);
+    EXPECT_EQ(model.listedNames(true).size(), 0U); // no port made to learn them
+}
+
 } // namespace
 } // namespace quorvane
