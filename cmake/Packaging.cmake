@@ -76,7 +76,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-# Libraries the programs link (Qt, RtMidi, JACK, and ALSA through RtMidi) are found by
+# Libraries the programs link (Qt, RtMidi, JACK and ALSA) are found by
 # dpkg-shlibdeps; the Qt platform plugins are loaded at run time and must be named.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET quorvane-editor)

@@ -1,6 +1,7 @@
 // The RtMidi backend on the ALSA sequencer, through a model of what RtMidi 5.0's ALSA objects
 // do: the editor picks the sequencer first on Linux, and these machines have none.
 
+#include "AlsaMidiService.h"
 #include "AlsaSequencerModel.h"
 #include "CaseNames.h"
 #include "RtMidiBackend.h"
@@ -34,9 +35,9 @@ struct Desktop {
         model.addPort(model.addClient("Quorvane In"), "in", false, true);
         model.addPort(model.addClient("Quorvane Out"), "out", true, false);
         backend.emplace("Quorvane", [this](const rtmidi::ClientNames& names) {
-            auto input = model.makeInput(names.input);
-            auto output = model.makeOutput(names.output);
-            return rtmidi::MakeMidiService(RtMidi::LINUX_ALSA, std::move(input), std::move(output));
+            return rtmidi::MakeAlsaMidiService(
+                model.makeWatcher(names.watcher), [&] { return model.makeInput(names.input); },
+                [&] { return model.makeOutput(names.output); });
         });
     }
 
@@ -102,12 +103,23 @@ TEST(RtMidiBackendOnAlsa, HidesItsOwnPortsThroughCloseListOpenCycles) {
         EXPECT_EQ(desktop.received, std::vector<Bytes>{kNote});
         desktop.close();
 
-        // The sequencer still lists the backend's ports, under their proper names: RtMidi
+        // The sequencer still lists the backend's ports (its watcher is client 130): RtMidi
         // keeps them until its objects go.
         const auto listed = desktop.model.listedNames(false);
-        EXPECT_EQ(std::count(listed.begin(), listed.end(), "Quorvane In:in 130:0"), 1)
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), "Quorvane In:in 131:0"), 1)
             << ::testing::PrintToString(listed);
     }
+    // Other programs never saw the ports under any other name: patchbays keep the first name
+    // they read, since kernels before 6.5 announce no rename.
+    EXPECT_EQ(desktop.model.programPortNames(), (std::vector<std::string>{"out", "in"}));
+}
+
+// The board's interface is unplugged and plugged in again: the kernel gives it back its client
+// number, and its port its number and name.
+void Replug(AlsaSequencerModel& model, AlsaSequencerModel::Address board) {
+    model.removeClient(board.client);
+    model.addClient("UM-ONE", board.client);
+    model.addPort(board.client, "UM-ONE MIDI 1", true, true);
 }
 
 struct RefusalCase {
@@ -122,9 +134,11 @@ void PrintTo(const RefusalCase& refusalCase, std::ostream* out) {
 
 class SendsOnAlsa : public ::testing::TestWithParam<RefusalCase> {};
 
-// RtMidi reports a refused event only as a warning and goes on sending to a subscription that
-// has gone with its device, without a word: a send counts only when the event can arrive. The
-// link turns a refusal into its failure result, which the live controls show.
+// RtMidi reports a refused event only as a warning and sends to whatever subscriptions its port
+// has, without a word when there are none: a send counts only when the event can arrive. A
+// device that comes back at the same address comes back without our subscription, as does a
+// port from which a patchbay removed it. The link turns a refusal into its failure result,
+// which the live controls show.
 TEST_P(SendsOnAlsa, SucceedOnlyWhenTheSequencerTakesThemToThePort) {
     Desktop desktop;
     DeviceSettings settings;
@@ -154,7 +168,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](AlsaSequencerModel& model, AlsaSequencerModel::Address board) {
                                       model.removeClient(board.client);
                                   },
-                                  false}),
+                                  false},
+                      RefusalCase{"DeviceReplugged",
+                                  [](AlsaSequencerModel& model, AlsaSequencerModel::Address board) {
+                                      Replug(model, board);
+                                  },
+                                  false},
+                      RefusalCase{"DisconnectedByAPatchbay",
+                                  [](AlsaSequencerModel& model, AlsaSequencerModel::Address board) {
+                                      model.disconnectAll(board);
+                                  },
+                                  false},
+                      RefusalCase{"ReconnectedByAPatchbayAfterReplug",
+                                  [](AlsaSequencerModel& model, AlsaSequencerModel::Address board) {
+                                      Replug(model, board);
+                                      model.connect(*model.programPort(true), board);
+                                  },
+                                  true}),
     testing::CaseName{});
 
 TEST(RtMidiBackendOnAlsa, ShortenedNamesOpenTheirOwnPorts) {
@@ -167,6 +197,86 @@ TEST(RtMidiBackendOnAlsa, ShortenedNamesOpenTheirOwnPorts) {
     desktop.model.emit(desktop.secondScarlettPort, kIdentityRequest);
     EXPECT_EQ(desktop.received, std::vector<Bytes>{kIdentityRequest});
     desktop.close();
+}
+
+// Our ports live as long as the backend, so a patchbay may connect them while they are closed;
+// RtMidi's request for the subscription that exists then fails. Opened on the port they are
+// connected to, both directions work through that subscription, and closing stops the input.
+TEST(RtMidiBackendOnAlsa, OpensPortsThatAPatchbayConnectedAlready) {
+    Desktop desktop;
+    ASSERT_TRUE(desktop.open("UM-ONE:UM-ONE MIDI 1 24:0", "UM-ONE:UM-ONE MIDI 1 24:0"));
+    desktop.close();
+    desktop.model.connect(*desktop.model.programPort(true), desktop.board);
+    desktop.model.connect(desktop.board, *desktop.model.programPort(false));
+
+    ASSERT_TRUE(desktop.open("UM-ONE:UM-ONE MIDI 1 24:0", "UM-ONE:UM-ONE MIDI 1 24:0"));
+    ASSERT_TRUE(desktop.backend->sendShortMessage(kNote));
+    EXPECT_EQ(desktop.model.deliveries(),
+              (std::vector<AlsaSequencerModel::Delivery>{{desktop.board, kNote}}));
+    desktop.model.emit(desktop.board, kIdentityRequest);
+    EXPECT_EQ(desktop.received, std::vector<Bytes>{kIdentityRequest});
+
+    desktop.close();
+    desktop.model.emit(desktop.board, kNote);
+    EXPECT_EQ(desktop.received, std::vector<Bytes>{kIdentityRequest});
+    EXPECT_FALSE(desktop.backend->sendShortMessage(kNote));
+}
+
+// The kernel refuses an event for a program whose queue is full when RtMidi drains alsa-lib's
+// output buffer, and RtMidi ignores what the drain returns: the event waits in the buffer, and
+// the backend cannot see it. What does show is the send whose event no longer fits beside the
+// waiting ones (16 KB); it fails and never arrives. The waiting ones go out, late, once the
+// program reads again.
+TEST(RtMidiBackendOnAlsa, RefusalsAtTheDrainShowOnceRtMidisBufferIsFull) {
+    Desktop desktop;
+    const auto program =
+        desktop.model.addPort(desktop.model.addClient("Sampler"), "in", false, true);
+    const PortListing outputs = desktop.backend->listOutputPorts();
+    const auto listed = std::find(outputs.names.begin(), outputs.names.end(), "Sampler:in 130:0");
+    ASSERT_NE(listed, outputs.names.end());
+    ASSERT_TRUE(
+        desktop.backend->openOutput(static_cast<std::size_t>(listed - outputs.names.begin())));
+    desktop.model.setQueueFull(program, true);
+
+    Bytes block(2048, 0x11);
+    block.front() = 0xF0;
+    block.back() = 0xF7;
+    int reportedSent = 0;
+    while (reportedSent < 20 && desktop.backend->sendSysEx(block)) {
+        ++reportedSent;
+    }
+    // 2048 bytes and the 28-byte event record each: the eighth does not fit in 16 384.
+    EXPECT_EQ(reportedSent, 7);
+    EXPECT_TRUE(desktop.model.deliveries().empty());
+
+    desktop.model.setQueueFull(program, false);
+    ASSERT_TRUE(desktop.backend->sendShortMessage(kNote));
+    std::vector<AlsaSequencerModel::Delivery> expected(7, {program, block});
+    expected.push_back({program, kNote});
+    EXPECT_EQ(desktop.model.deliveries(), expected);
+    desktop.backend->closeOutput();
+}
+
+// The service knows its objects' clients only when each object brought exactly one new client of
+// this thread; otherwise there is no service rather than a guess, which would hide other ports.
+TEST(AlsaMidiService, IsRefusedWhenItCannotTellItsObjectsClients) {
+    AlsaSequencerModel model;
+    std::unique_ptr<rtmidi::MidiOutObject> meanwhile;
+    const auto input = [&] {
+        // Another object of this thread appears together with the input's.
+        meanwhile = model.makeOutput("Elsewhere");
+        return model.makeInput("Quorvane In");
+    };
+    const auto output = [&] { return model.makeOutput("Quorvane Out"); };
+    EXPECT_FALSE(rtmidi::MakeAlsaMidiService(model.makeWatcher("Quorvane Watch"), input, output));
+    EXPECT_FALSE(rtmidi::MakeAlsaMidiService(nullptr, input, output));
+
+    const auto service = rtmidi::MakeAlsaMidiService(
+        model.makeWatcher("Quorvane Watch"), [&] { return model.makeInput("Quorvane In"); },
+        output);
+    ASSERT_TRUE(service);
+    EXPECT_NE(service->alsaInputClient, service->alsaOutputClient);
+    EXPECT_EQ(model.listedNames(true).size(), 0U); // no port made to learn them
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "AlsaSequencerModel.h"
 
 #include <algorithm>
+#include <deque>
 #include <sstream>
 
 namespace quorvane::testing {
@@ -16,7 +17,7 @@ constexpr int kFirstProgramClient = 128;
 class AlsaSequencerModel::Object {
 public:
     Object(AlsaSequencerModel& model, const std::string& clientName, const char* className)
-        : model_(model), client_(model.newClient(clientName)), className_(className) {}
+        : model_(model), client_(model.newClient(clientName, true)), className_(className) {}
     virtual ~Object() {
         if (port_ >= 0) {
             model_.removePort({client_, port_});
@@ -77,11 +78,15 @@ protected:
         model_.find({client_, port_})->receiver = receiver;
     }
 
-    void rename(const std::string& name) {
-        // snd_seq_get_port_info fails for a port that does not exist yet; RtMidi says nothing.
-        if (Port* port = model_.find({client_, port_})) {
-            port->name = name;
+    // RtMidi's subscription of its open port; false after reporting the error.
+    bool subscribe(Address sender, Address destination) {
+        if (!model_.subscribe(sender, destination)) {
+            report(RtMidiError::DRIVER_ERROR,
+                   std::string(className_) + "::openPort: ALSA error making port connection.");
+            return false;
         }
+        subscription_ = {sender, destination};
+        return true;
     }
 
     void unsubscribe() {
@@ -120,8 +125,10 @@ public:
         }
         const Address sender = source->address;
         createPort(portName, false, true, this);
-        subscription_ = {sender, own()};
-        model_.subscriptions_.push_back(subscription_);
+        // RtMidi starts its input thread only once the subscription is made.
+        if (!subscribe(sender, own())) {
+            return;
+        }
         receiving_ = true;
         connected_ = true;
     }
@@ -137,7 +144,6 @@ public:
         receiving_ = false;
     }
     bool isPortOpen() const override { return connected_; }
-    void setPortName(const std::string& portName) override { rename(portName); }
     void setErrorCallback(RtMidiErrorCallback callback, void* userData) override {
         callback_ = callback;
         userData_ = userData;
@@ -195,8 +201,9 @@ public:
         }
         const Address receiver = destination->address;
         createPort(portName, true, false, nullptr);
-        subscription_ = {own(), receiver};
-        model_.subscriptions_.push_back(subscription_);
+        if (!subscribe(own(), receiver)) {
+            return;
+        }
         connected_ = true;
     }
     void openVirtualPort(const std::string& portName) override {
@@ -209,13 +216,15 @@ public:
         }
     }
     bool isPortOpen() const override { return connected_; }
-    void setPortName(const std::string& portName) override { rename(portName); }
     void setErrorCallback(RtMidiErrorCallback callback, void* userData) override {
         callback_ = callback;
         userData_ = userData;
     }
     // The event goes to the subscribers of the object's port, whatever `isPortOpen` says: with
-    // none left (the device has gone), nowhere, and without a word.
+    // none left (the device has gone), nowhere, and without a word. It passes through alsa-lib's
+    // output buffer, which RtMidi drains after each message without looking at the result: an
+    // event that a subscriber refuses stays in the buffer, ahead of later ones, and a message
+    // fails only when its event does not fit beside them.
     void sendMessage(const unsigned char* message, std::size_t size) override {
         if (size == 0) {
             return;
@@ -226,13 +235,80 @@ public:
             report(RtMidiError::WARNING, "MidiOutAlsa::sendMessage: incomplete message!");
             return;
         }
-        if (model_.refusingEvents_) {
+        const std::size_t length = EventLength(message[0], size);
+        if (model_.refusingEvents_ || (buffered_ + length > kOutputBufferSize && !drain())) {
             report(RtMidiError::WARNING,
                    "MidiOutAlsa::sendMessage: error sending MIDI message to port.");
             return;
         }
-        model_.deliver(own(), Bytes(message, message + size));
+        buffer_.emplace_back(message, message + size);
+        buffered_ += length;
+        drain();
     }
+
+private:
+    // alsa-lib's default output buffer, and the bytes an event takes in it: the event record,
+    // followed by a SysEx message's bytes.
+    static constexpr std::size_t kOutputBufferSize = 16 * 1024;
+    static constexpr std::size_t kEventRecordSize = 28;
+    static std::size_t EventLength(std::uint8_t status, std::size_t size) {
+        return kEventRecordSize + (status == 0xF0 ? size : 0);
+    }
+
+    // snd_seq_drain_output: the kernel takes the events in order up to the first one that a
+    // subscriber refuses, which stays; false then.
+    bool drain() {
+        while (!buffer_.empty()) {
+            if (!model_.deliver(own(), buffer_.front())) {
+                return false;
+            }
+            buffered_ -= EventLength(buffer_.front().front(), buffer_.front().size());
+            buffer_.pop_front();
+        }
+        return true;
+    }
+
+    std::deque<Bytes> buffer_;
+    std::size_t buffered_ = 0;
+};
+
+// The watcher's own client, with the kernel's answers about the others.
+class AlsaSequencerModel::Watcher final : public rtmidi::AlsaWatcher {
+public:
+    Watcher(AlsaSequencerModel& model, const std::string& clientName)
+        : model_(model), client_(model.newClient(clientName, true)) {}
+    ~Watcher() override {
+        std::erase_if(model_.clients_,
+                      [&](const Client& client) { return client.number == client_; });
+    }
+
+    std::vector<int> clientsOfThisThread() override {
+        std::vector<int> clients;
+        for (const Client& client : model_.clients_) {
+            if (client.ofThisThread && client.number != client_) {
+                clients.push_back(client.number);
+            }
+        }
+        return clients;
+    }
+    bool sendsTo(int client, Address destination) override {
+        return std::any_of(model_.subscriptions_.begin(), model_.subscriptions_.end(),
+                           [&](const Subscription& subscription) {
+                               return subscription.sender.client == client &&
+                                      subscription.destination == destination;
+                           });
+    }
+    bool receivesFrom(int client, Address source) override {
+        return std::any_of(model_.subscriptions_.begin(), model_.subscriptions_.end(),
+                           [&](const Subscription& subscription) {
+                               return subscription.sender == source &&
+                                      subscription.destination.client == client;
+                           });
+    }
+
+private:
+    AlsaSequencerModel& model_;
+    const int client_;
 };
 
 AlsaSequencerModel::AlsaSequencerModel() = default;
@@ -240,20 +316,48 @@ AlsaSequencerModel::~AlsaSequencerModel() = default;
 
 int AlsaSequencerModel::addClient(const std::string& name, int number) {
     if (number < 0) {
-        return newClient(name);
+        return newClient(name, false);
     }
     clients_.push_back({number, name});
     return number;
 }
 
-int AlsaSequencerModel::newClient(const std::string& name) {
+int AlsaSequencerModel::newClient(const std::string& name, bool ofThisThread) {
     int number = kFirstProgramClient;
     while (std::any_of(clients_.begin(), clients_.end(),
                        [&](const Client& client) { return client.number == number; })) {
         ++number;
     }
-    clients_.push_back({number, name});
+    clients_.push_back({number, name, ofThisThread});
     return number;
+}
+
+bool AlsaSequencerModel::ofThisThread(int client) const {
+    return std::any_of(clients_.begin(), clients_.end(), [&](const Client& entry) {
+        return entry.number == client && entry.ofThisThread;
+    });
+}
+
+bool AlsaSequencerModel::subscribe(Address sender, Address destination) {
+    const bool exists = std::any_of(
+        subscriptions_.begin(), subscriptions_.end(), [&](const Subscription& subscription) {
+            return subscription.sender == sender && subscription.destination == destination;
+        });
+    if (exists) {
+        return false;
+    }
+    subscriptions_.push_back({sender, destination});
+    return true;
+}
+
+void AlsaSequencerModel::connect(Address sender, Address destination) {
+    subscribe(sender, destination);
+}
+
+void AlsaSequencerModel::disconnectAll(Address port) {
+    std::erase_if(subscriptions_, [&](const Subscription& subscription) {
+        return subscription.sender == port || subscription.destination == port;
+    });
 }
 
 AlsaSequencerModel::Address AlsaSequencerModel::addPort(int client, const std::string& name,
@@ -263,6 +367,9 @@ AlsaSequencerModel::Address AlsaSequencerModel::addPort(int client, const std::s
         ++number;
     }
     ports_.push_back({{client, number}, name, readable, writable});
+    if (ofThisThread(client)) {
+        programPortNames_.push_back(name);
+    }
     return {client, number};
 }
 
@@ -326,28 +433,43 @@ std::vector<std::string> AlsaSequencerModel::listedNames(bool sources) const {
     return names;
 }
 
+std::optional<AlsaSequencerModel::Address> AlsaSequencerModel::programPort(bool output) const {
+    for (const Port& port : ports_) {
+        if (ofThisThread(port.address.client) && (output ? port.readable : port.writable)) {
+            return port.address;
+        }
+    }
+    return std::nullopt;
+}
+
 void AlsaSequencerModel::emit(Address from, const Bytes& message) {
     deliver(from, message);
 }
 
-void AlsaSequencerModel::deliver(Address from, const Bytes& message) {
+bool AlsaSequencerModel::deliver(Address from, const Bytes& message) {
     std::vector<Address> destinations;
     for (const Subscription& subscription : subscriptions_) {
         if (subscription.sender == from) {
             destinations.push_back(subscription.destination);
         }
     }
+    // As the kernel does: every subscriber that takes the event gets it, and a refusal is
+    // reported once all have been tried. No subscriber at all is no error.
+    bool taken = true;
     for (const Address& destination : destinations) {
         Port* port = find(destination);
         if (port == nullptr) {
             continue;
         }
-        if (port->receiver != nullptr) {
+        if (port->queueFull) {
+            taken = false;
+        } else if (port->receiver != nullptr) {
             port->receiver->receive(message);
         } else {
             deliveries_.push_back({destination, message});
         }
     }
+    return taken;
 }
 
 std::unique_ptr<rtmidi::MidiInObject> AlsaSequencerModel::makeInput(const std::string& clientName) {
@@ -357,6 +479,11 @@ std::unique_ptr<rtmidi::MidiInObject> AlsaSequencerModel::makeInput(const std::s
 std::unique_ptr<rtmidi::MidiOutObject>
 AlsaSequencerModel::makeOutput(const std::string& clientName) {
     return std::make_unique<Output>(*this, clientName);
+}
+
+std::unique_ptr<rtmidi::AlsaWatcher>
+AlsaSequencerModel::makeWatcher(const std::string& clientName) {
+    return std::make_unique<Watcher>(*this, clientName);
 }
 
 } // namespace quorvane::testing

@@ -5,6 +5,7 @@
 #include "CaseNames.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -97,6 +98,7 @@ struct ListedNameCase {
     std::string listed;
     std::string client;
     bool namedOut; // whether the port is named "out"
+    std::optional<AlsaAddress> address = std::nullopt;
 };
 
 void PrintTo(const ListedNameCase& listedNameCase, std::ostream* out) {
@@ -108,17 +110,22 @@ class ListedNames : public ::testing::TestWithParam<ListedNameCase> {};
 TEST_P(ListedNames, TellTheClientAndThePort) {
     EXPECT_EQ(ClientOfPort(GetParam().api, GetParam().listed), GetParam().client);
     EXPECT_EQ(PortIsNamed(GetParam().api, GetParam().listed, "out"), GetParam().namedOut);
+    EXPECT_EQ(AlsaAddressOfPort(GetParam().listed), GetParam().address);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListedNames,
     ::testing::Values(
-        ListedNameCase{"AlsaDevice", RtMidi::LINUX_ALSA, "UM-ONE:UM-ONE MIDI 1 24:0", "24", false},
-        ListedNameCase{"AlsaProgram", RtMidi::LINUX_ALSA, "Quorvane Out:out 131:0", "131", true},
+        ListedNameCase{"AlsaDevice", RtMidi::LINUX_ALSA, "UM-ONE:UM-ONE MIDI 1 24:0", "24", false,
+                       AlsaAddress{24, 0}},
+        ListedNameCase{"AlsaProgram", RtMidi::LINUX_ALSA, "Quorvane Out:out 131:0", "131", true,
+                       AlsaAddress{131, 0}},
         ListedNameCase{"AlsaColonsInTheClientName", RtMidi::LINUX_ALSA, "Desk 2:1:out 140:3", "140",
-                       true},
+                       true, AlsaAddress{140, 3}},
         ListedNameCase{"AlsaPortEndingLikeOurs", RtMidi::LINUX_ALSA, "Patch:layout 130:0", "130",
-                       false},
+                       false, AlsaAddress{130, 0}},
+        ListedNameCase{"AlsaNumbersTooLarge", RtMidi::LINUX_ALSA, "X:y 99999999999:0",
+                       "99999999999", false},
         ListedNameCase{"AlsaWithoutNumbers", RtMidi::LINUX_ALSA, "Quorvane Out:out", "", true},
         ListedNameCase{"Jack", RtMidi::UNIX_JACK, "Quorvane Out-01:out", "Quorvane Out-01", true},
         ListedNameCase{"JackColonsInThePortName", RtMidi::UNIX_JACK,

@@ -26,8 +26,6 @@ public:
     virtual void openVirtualPort(const std::string& portName) = 0;
     virtual void closePort() = 0;
     virtual bool isPortOpen() const = 0;
-    // Renames the object's own port.
-    virtual void setPortName(const std::string& portName) = 0;
     virtual void setErrorCallback(RtMidiErrorCallback callback, void* userData) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "MidiService.h"
 
+#include "AlsaMidiService.h"
 #include "IgnoredByThreadSanitizer.h"
 
 #include <algorithm>
@@ -153,7 +154,7 @@ std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoi
 #endif
 #else
     if (choice != MidiApiChoice::Jack && AlsaSequencerPresent()) {
-        if (auto service = TryApi(RtMidi::LINUX_ALSA, names)) {
+        if (auto service = OpenAlsaMidiService(names)) {
             return service;
         }
     }
@@ -205,6 +206,7 @@ void CloseMidiService(MidiService& service) {
     service.output.reset();
     service.input.reset();
     service.watcher.reset();
+    service.alsaWatcher.reset();
     service.errors.reset();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AlsaWatcher.h"
 #include "JackWatcher.h"
 #include "MidiApiChoice.h"
 #include "MidiObjects.h"
@@ -22,7 +23,7 @@ namespace quorvane::rtmidi {
 struct ClientNames {
     std::string input;   // the RtMidiIn object's client
     std::string output;  // the RtMidiOut object's client
-    std::string watcher; // the JACK watcher (no ports)
+    std::string watcher; // the JACK or ALSA watcher (no ports)
 };
 
 // Errors that RtMidi reports through its error callback instead of throwing or printing.
@@ -32,13 +33,18 @@ struct RtMidiErrors {
 };
 
 // One RtMidi input and one output object on the host's MIDI service, with the JACK watcher when
-// the service is JACK. Both objects report errors to `errors`.
+// the service is JACK and the ALSA watcher when it is the ALSA sequencer. Both objects report
+// errors to `errors`.
 struct MidiService {
     RtMidi::Api api = RtMidi::UNSPECIFIED;
     std::unique_ptr<RtMidiErrors> errors;
     std::unique_ptr<MidiInObject> input;
     std::unique_ptr<MidiOutObject> output;
     std::unique_ptr<JackWatcher> watcher;
+    // On the ALSA sequencer: the watcher, and the clients of the input and the output object.
+    std::unique_ptr<AlsaWatcher> alsaWatcher;
+    int alsaInputClient = -1;
+    int alsaOutputClient = -1;
 
     bool onJack() const { return api == RtMidi::UNIX_JACK; }
     // False once the JACK server has gone away; RtMidi's objects then describe a dead graph.

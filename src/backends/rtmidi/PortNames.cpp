@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 
 namespace quorvane::rtmidi {
@@ -126,6 +127,20 @@ std::string ClientOfPort(RtMidi::Api api, const std::string& listedName) {
         return colon == std::string::npos ? std::string{} : listedName.substr(0, colon);
     }
     return {};
+}
+
+std::optional<AlsaAddress> AlsaAddressOfPort(const std::string& listedName) {
+    const std::size_t numbers = NumbersLength(listedName);
+    if (numbers == 0) {
+        return std::nullopt;
+    }
+    const std::string text = listedName.substr(listedName.size() - numbers + 1);
+    const std::size_t colon = text.find(':');
+    try {
+        return AlsaAddress{std::stoi(text.substr(0, colon)), std::stoi(text.substr(colon + 1))};
+    } catch (const std::out_of_range&) {
+        return std::nullopt;
+    }
 }
 
 bool PortIsNamed(RtMidi::Api api, const std::string& listedName, const std::string& portName) {

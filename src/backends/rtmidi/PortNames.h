@@ -2,6 +2,7 @@
 
 #include <RtMidi.h>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,16 @@ namespace quorvane::rtmidi {
 // The client that owns a listed port: its number on ALSA, its name on JACK. Empty on other
 // services, whose listings never hold the program's own ports, and for a name that does not tell.
 std::string ClientOfPort(RtMidi::Api api, const std::string& listedName);
+
+// A port's address on the ALSA sequencer.
+struct AlsaAddress {
+    int client = -1;
+    int port = -1;
+    bool operator==(const AlsaAddress&) const = default;
+};
+
+// The address that a listed ALSA port's name ends with; empty when it ends with none.
+std::optional<AlsaAddress> AlsaAddressOfPort(const std::string& listedName);
 
 // Whether a listed port is named `portName` within its client.
 bool PortIsNamed(RtMidi::Api api, const std::string& listedName, const std::string& portName);

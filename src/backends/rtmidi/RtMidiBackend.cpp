@@ -1,12 +1,11 @@
 #include "RtMidiBackend.h"
 
+#include "AlsaMidiService.h"
 #include "PortNames.h"
 #include "link/MidiLink.h"
 #include "link/SysEx.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <random>
 #include <thread>
 
 namespace quorvane {
@@ -34,19 +33,6 @@ constexpr std::chrono::milliseconds kConnectionSetUp{30};
 // two connections) in every client of the program, so the clients are replaced well before they
 // have seen that many.
 constexpr unsigned kJackPortClosesPerService = 16;
-
-bool Contains(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// A port name that no other port anywhere has.
-std::string UniquePortName() {
-    std::random_device source;
-    const auto value = (static_cast<unsigned long long>(source()) << 32) | source();
-    char name[32];
-    std::snprintf(name, sizeof name, "quorvane-%016llx", value);
-    return name;
-}
 
 // Waits until no input callback is running; false when one is still running after `limit`.
 bool WaitForCallbacks(const std::atomic<int>& running, std::chrono::milliseconds limit) {
@@ -88,13 +74,17 @@ RtMidiBackend::~RtMidiBackend() {
 
 void RtMidiBackend::connectService() {
     service_ = open_({requestedClient(Input), requestedClient(Output), clientName_ + " Watch"});
-    // New objects are new clients, to be learnt afresh.
+    // New objects are new clients: on JACK they are learnt afresh, the ALSA service knows them.
     for (Side& side : sides_) {
         side.client.clear();
     }
     jackPortCloses_ = 0;
     if (!service_) {
         return;
+    }
+    if (service_->alsaWatcher) {
+        sides_[Input].client = std::to_string(service_->alsaInputClient);
+        sides_[Output].client = std::to_string(service_->alsaOutputClient);
     }
     // Set before any port opens, so that nothing arrives unseen: SysEx is wanted, clock and
     // active sensing are not.
@@ -233,9 +223,6 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
     }
     const auto number = static_cast<unsigned>(found - current.names.begin());
 
-    if (side.client.empty() && service_->api == RtMidi::LINUX_ALSA && !learnAlsaClient(direction)) {
-        return false;
-    }
     // On JACK the object's client shows with the port that the opening registers: in the other
     // direction's listing, as a new port of that name.
     rtmidi::MidiObject& other = object(direction == Output ? Input : Output);
@@ -248,7 +235,9 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
         // Reported through the error callback as well.
     }
     side.open = true;
-    if (service_->errors->failures.load() != failuresBefore || !self.isPortOpen()) {
+    const bool opened = service_->errors->failures.load() == failuresBefore && self.isPortOpen();
+    if (!opened && !(service_->alsaWatcher &&
+                     rtmidi::AlsaUsesExistingSubscription(*service_, direction == Input, target))) {
         closePort(direction);
         return false;
     }
@@ -271,31 +260,6 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
         budget_.reset();
     }
     return true;
-}
-
-bool RtMidiBackend::learnAlsaClient(Direction direction) {
-    // The object gets its port now, under a name that no other port has, and the other
-    // direction's listing shows the port's client. ALSA keeps the port as long as the object,
-    // and the opening takes it as it is, under its proper name.
-    rtmidi::MidiObject& self = object(direction);
-    const std::string uniqueName = UniquePortName();
-    const unsigned failuresBefore = service_->errors->failures.load();
-    try {
-        self.openVirtualPort(uniqueName);
-    } catch (const RtMidiError&) {
-        // Reported through the error callback as well.
-    }
-    if (service_->errors->failures.load() != failuresBefore) {
-        return false;
-    }
-    for (const std::string& name :
-         rtmidi::ListPorts(object(direction == Output ? Input : Output)).names) {
-        if (rtmidi::PortIsNamed(service_->api, name, uniqueName)) {
-            sides_[direction].client = rtmidi::ClientOfPort(service_->api, name);
-        }
-    }
-    self.setPortName(direction == Output ? kOutputPortName : kInputPortName);
-    return !sides_[direction].client.empty();
 }
 
 bool RtMidiBackend::carriesMessages(const Side& side) const {
@@ -408,10 +372,8 @@ bool RtMidiBackend::outputReachesTarget() {
         return std::any_of(own.begin(), own.end(),
                            [&](const std::string& port) { return watcher.hasConnections(port); });
     }
-    if (service_->api == RtMidi::LINUX_ALSA) {
-        // RtMidi tells nothing of the subscription, which goes with the device's port; a send
-        // then reaches no one without a word. The port's full name holds its address.
-        return Contains(rtmidi::ListPorts(*service_->output).names, sides_[Output].target);
+    if (service_->alsaWatcher) {
+        return rtmidi::AlsaOutputReaches(*service_, sides_[Output].target);
     }
     return true;
 }

@@ -22,8 +22,8 @@ namespace quorvane {
 //
 // Ports are listed by RtMidi's names shortened to 31 bytes, distinct names staying distinct, and
 // without the backend's own ports, which JACK and ALSA list alongside everyone else's. A port is
-// the backend's own when it belongs to one of the backend's two clients; each client is learnt
-// when its object first opens a port, and known from then on: ALSA keeps a port that was opened
+// the backend's own when it belongs to one of the backend's two clients; on JACK each is learnt
+// when its object first opens a port, the ALSA service knows both. ALSA keeps a port that opened
 // once until its object goes. The visible numbers are mapped back to RtMidi's by full name when
 // a port is opened. On JACK an opened port is handed back only once its connection has carried
 // a few process cycles, since a message sent any sooner can be lost; sends are refused instead
@@ -34,6 +34,10 @@ namespace quorvane {
 // is open connects afresh, so a restarted server is found. On JACK that listing also connects
 // afresh once a number of ports have closed on the current clients (PipeWire's libjack can crash
 // listing ports in a client that has seen many go).
+//
+// On ALSA a patchbay may connect the backend's ports while they are closed: opening one to the
+// port it is connected to already succeeds. A device that comes back at the same address, and a
+// connection that a patchbay removes, leave the output unsubscribed: sends are refused then too.
 class RtMidiBackend final : public MidiBackend {
 public:
     using ServiceOpener =
@@ -85,7 +89,6 @@ private:
     bool isOwn(const std::string& listedName) const;
     PortListing list(Direction direction);
     bool open(Direction direction, std::size_t port);
-    bool learnAlsaClient(Direction direction);
     bool carriesMessages(const Side& side) const;
     void closePort(Direction direction);
     void disconnectBeforeClosing(const Side& side);

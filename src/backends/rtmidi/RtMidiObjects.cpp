@@ -22,7 +22,6 @@ public:
     }
     void closePort() override { object_.closePort(); }
     bool isPortOpen() const override { return object_.isPortOpen(); }
-    void setPortName(const std::string& portName) override { object_.setPortName(portName); }
     void setErrorCallback(RtMidiErrorCallback callback, void* userData) override {
         object_.setErrorCallback(callback, userData);
     }
