@@ -375,7 +375,9 @@ void AddBackupCommands(CLI::App& app, ToolContext& context) {
                   "unless every read succeeds");
     backup->add_option("DIR", options->folder, "The folder to create (missing or empty)")
         ->required();
-    backup->add_flag("--force", options->force, "Replace DIR even if it holds files");
+    backup->add_flag("--force", options->force,
+                     "Replace DIR when it holds an earlier backup (its manifest and nothing but "
+                     "a backup's files)");
     SetAction(*backup, context, [&context, options] { return Backup(context, *options); });
 
     CLI::App* restore = app.add_subcommand(
