@@ -26,7 +26,7 @@ inline constexpr const char* kExitCodeHelp =
     "     firmware upload, service command), or a live message was refused\n"
     "  6  a file cannot be read or written, or is not a valid file of its kind\n"
     "  7  the firmware upload was cancelled at its question: nothing was sent\n"
-    "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM; a backup or restore first cleans up\n"
-    "     and says what was written\n";
+    "  130  stopped by Ctrl-C (SIGINT), 143 by SIGTERM; a backup or restore first cleans\n"
+    "       up and says what was written\n";
 
 } // namespace quorvane::cli

@@ -537,7 +537,7 @@ TEST(AtomicReplaceForReal, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
         ASSERT_EQ(chown(target.c_str(), kOwner, kOwner), 0);
         ASSERT_EQ(chmod(target.c_str(), 0666), 0);
         const int result = RunInChild([&target, ownerChangeSkipped] {
-            if (setgid(kSaver) != 0 || setuid(kSaver) != 0) {
+            if (setgid(kSaver) != 0 || setuid(kSaver) != 0 || access(target.c_str(), W_OK) != 0) {
                 return kCannotSetUp;
             }
             OwnerChangeSkipped skipped;
@@ -545,7 +545,9 @@ TEST(AtomicReplaceForReal, AnotherUsersFileInAStickyFolderIsWrittenInPlace) {
             const ScopedFileOperations scope(ownerChangeSkipped ? skipped : real);
             return Save(target, kNew);
         });
-        ASSERT_NE(result, kCannotSetUp);
+        if (result == kCannotSetUp) {
+            GTEST_SKIP() << "cannot act as another user on the test's folder here";
+        }
         EXPECT_EQ(result, kSaved);
         EXPECT_EQ(ReadText(target), kNew);
         struct stat after {};
