@@ -59,7 +59,11 @@ Interruption::Interruption() {
     // Calls under way go on: the flag is looked at between steps.
     noting.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-        sigaction(kSignals[i], &noting, &g_previous[i]);
+        sigaction(kSignals[i], nullptr, &g_previous[i]);
+        // A signal ignored by whoever started the tool (a shell's background job) stays so.
+        if (g_previous[i].sa_handler != SIG_IGN) {
+            sigaction(kSignals[i], &noting, nullptr);
+        }
     }
 }
 

@@ -14,7 +14,9 @@ namespace quorvane::cli {
 // and it outlives the backends it wraps.
 class Interruption {
 public:
-    Interruption();  // installs the handlers and forgets any earlier signal
+    // Installs the handlers, but leaves a signal ignored that was ignored when the tool started
+    // (a shell's background job), and forgets any earlier signal.
+    Interruption();
     ~Interruption(); // puts the earlier handlers back
     Interruption(const Interruption&) = delete;
     Interruption& operator=(const Interruption&) = delete;
@@ -24,8 +26,9 @@ public:
     // 130 after SIGINT, 143 after SIGTERM: 128 and the signal's number, as a shell reports it.
     int ExitStatus() const;
 
-    // `makeBackend`, with each backend it opens refusing to send SysEx once a signal has arrived
-    // after StopSendingOnSignal: the exchange in flight, bounded by its reply window, is the last.
+    // `makeBackend`, with each backend it opens refusing to send SysEx once StopSendingOnSignal
+    // has been called and a signal has arrived: the exchange in flight, bounded by its reply
+    // window, is the last.
     BackendFactory Wrap(const BackendFactory& makeBackend);
     // From now on a signal stops the sends. Until then (while a session opens) they go on, so
     // that no step fails for a reason other than its own.
