@@ -136,8 +136,8 @@ std::optional<OpenTarget> OpenExistingTarget(const fs::path& target) {
 }
 
 // Gives the new file the owner, group and permissions of the target. False when the owner or
-// the group cannot be kept (only a privileged process may give a file away, and only to a group
-// it belongs to), with `ownerLost` set, or when a call failed otherwise.
+// the group cannot be kept (an unprivileged process may give a file neither to another owner
+// nor to a group it does not belong to), with `ownerLost` set, or when a call failed otherwise.
 bool TakeOverAttributes(int fd, const struct stat& target, bool& ownerLost) {
     if (g_operations->ChangeOwner(fd, target.st_uid, target.st_gid) != 0) {
         ownerLost = errno == EPERM;
