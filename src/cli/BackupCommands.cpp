@@ -1,8 +1,10 @@
 // The subcommands that back up everything the board holds into a folder and restore it from
 // one: the main settings, the DAC routing with the pitch-bend range, and both sequences.
 #include "BackupFiles.h"
+#include "BackupFolderCheck.h"
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "Interruption.h"
 #include "StagedFolder.h"
 #include "VersionText.h"
 #include "sequences/SequenceMessages.h"
@@ -15,6 +17,7 @@
 #include <array>
 #include <ctime>
 #include <functional>
+#include <optional>
 
 namespace quorvane::cli {
 
@@ -61,32 +64,71 @@ DacAssignments Routing(const DeviceSettings& settings, std::uint8_t range) {
     return routing;
 }
 
-// Reads everything the backup keeps. ExitOk, or the failure's status once it has been printed.
-int ReadBoard(MidiLink& link, Console& console, BoardBackup& backup) {
+// Reads everything the backup keeps. ExitOk, or the failure's status once it has been printed;
+// a read that failed because a signal stopped the sends is left to the caller to report.
+int ReadBoard(MidiLink& link, Console& console, const Interruption& interruption,
+              BoardBackup& backup) {
+    const auto fail = [&console, &interruption](const auto& outcome) {
+        if (!interruption.Requested()) {
+            PrintFailure(console, outcome);
+        }
+        return ExitBoard;
+    };
     backup.identity = link.DeviceIdentity();
     backup.firmware = FirmwareOf(link);
     if (const int accumulator = ReadMainSettings(link, backup.settings); accumulator != 0) {
-        PrintFailure(console, ReadOutcome(accumulator));
-        return ExitBoard;
+        return fail(ReadOutcome(accumulator));
     }
     DeviceSettings routing;
     std::uint8_t range = kPitchbendRangeDefault;
     if (const int accumulator = ReadDacAssignments(link, routing, range); accumulator != 0) {
-        PrintFailure(console, ReadOutcome(accumulator));
-        return ExitBoard;
+        return fail(ReadOutcome(accumulator));
     }
     backup.dac = Routing(routing, range);
     for (const SlotNumber slot : kSlots) {
         if (GetSequence(backup.sequences, slot, link) != GetSequenceDone) {
-            PrintFailure(console, SequenceReadOutcome(slot, false));
-            return ExitBoard;
+            return fail(SequenceReadOutcome(slot, false));
         }
     }
     return ExitOk;
 }
 
+// Says that a backup was stopped by a signal before anything was put in place.
+int BackupInterrupted(Console& console, const Interruption& interruption,
+                      const std::string& folder) {
+    console.err << "Backup interrupted: nothing was saved, and " << folder << " is as it was.\n";
+    return interruption.ExitStatus();
+}
+
+// Puts the staged backup in place of `folder`, which may have been created or filled while the
+// board was read. ExitOk, or ExitFile once the reason has been printed.
+int PutInPlace(StagedFolder& staged, Console& console, const BackupOptions& options) {
+    const CommitResult result =
+        staged.Commit(options.force ? ReplaceCheck(WhyNotABackup) : ReplaceCheck());
+    switch (result.outcome) {
+    case CommitOutcome::Done:
+        return ExitOk;
+    case CommitOutcome::HasFiles:
+        console.err << "The backup is not saved: " << options.folder
+                    << " was created or filled during the backup; give --force to replace it "
+                       "with the backup.\n";
+        break;
+    case CommitOutcome::Refused:
+        console.err << "The backup is not saved: " << options.folder
+                    << " is not replaced, as it is not a backup folder: " << result.reason << ".\n";
+        break;
+    case CommitOutcome::Failed:
+        console.err << "Unable to put the backup in place as " << options.folder << ": "
+                    << result.reason << ".\n";
+        break;
+    }
+    return ExitFile;
+}
+
 int Backup(ToolContext& context, const BackupOptions& options) {
     Console& console = context.console;
+    // First, so that its handlers stand until the staged folder has been removed.
+    Interruption interruption;
     const fs::path target = FolderPath(options.folder);
     switch (InspectFolderTarget(target)) {
     case FolderTarget::NotAFolder:
@@ -96,6 +138,12 @@ int Backup(ToolContext& context, const BackupOptions& options) {
         if (!options.force) {
             console.err << options.folder
                         << " is not empty; give --force to replace it with the backup.\n";
+            return ExitFile;
+        }
+        if (const std::string why = WhyNotABackup(target); !why.empty()) {
+            console.err << options.folder
+                        << " is not replaced, even with --force, as it is not a backup folder: "
+                        << why << ".\n";
             return ExitFile;
         }
         break;
@@ -109,13 +157,18 @@ int Backup(ToolContext& context, const BackupOptions& options) {
         console.err << "Unable to create a folder beside " << options.folder << ".\n";
         return ExitFile;
     }
-    BoardSession session(context.makeBackend, context.session, console);
+    BoardSession session(interruption.Wrap(context.makeBackend), context.session, console);
     if (const int status = session.Open(true); status != ExitOk) {
         return status;
     }
+    interruption.StopSendingOnSignal();
     BoardBackup backup;
-    if (const int status = ReadBoard(session.link(), console, backup); status != ExitOk) {
-        return status;
+    const int read = ReadBoard(session.link(), console, interruption, backup);
+    if (interruption.Requested()) {
+        return BackupInterrupted(console, interruption, options.folder);
+    }
+    if (read != ExitOk) {
+        return read;
     }
     const Manifest about{backup.identity,
                          backup.firmware,
@@ -126,9 +179,12 @@ int Backup(ToolContext& context, const BackupOptions& options) {
         console.err << *failure << '\n';
         return ExitFile;
     }
-    if (!staged->Commit()) {
-        console.err << "Unable to put the backup in place as " << options.folder << ".\n";
-        return ExitFile;
+    // The last moment to stop: once in place, the backup is complete.
+    if (interruption.Requested()) {
+        return BackupInterrupted(console, interruption, options.folder);
+    }
+    if (const int status = PutInPlace(*staged, console, options); status != ExitOk) {
+        return status;
     }
     PrintSuccess(console, {"Backup of [" + backup.identity + "], firmware " + backup.firmware +
                                ", saved to " + options.folder + ".",
@@ -213,8 +269,31 @@ std::string Listed(const std::vector<RestorePart>& parts, std::size_t from, std:
     return list.empty() ? "nothing" : list;
 }
 
+// Says how far a restore that a signal stopped had come: parts [0, written) are on the board,
+// part `written` has been sent in part when `partly`, and with `checked` set the writing was
+// over and parts [0, *checked) have been read back (any that differed has been reported).
+int RestoreInterrupted(Console& console, const Interruption& interruption,
+                       const std::vector<RestorePart>& parts, std::size_t written, bool partly,
+                       std::optional<std::size_t> checked = std::nullopt) {
+    console.err << "Restore interrupted";
+    if (checked) {
+        console.err << " while reading back. Written: " << Listed(parts, 0, parts.size())
+                    << ". Read back: " << Listed(parts, 0, *checked)
+                    << ". Not read back: " << Listed(parts, *checked, parts.size()) << ".\n";
+        return interruption.ExitStatus();
+    }
+    console.err << ". Written: " << Listed(parts, 0, written) << '.';
+    if (partly) {
+        console.err << " Written in part: " << parts[written].name << '.';
+        ++written;
+    }
+    console.err << " Not written: " << Listed(parts, written, parts.size()) << ".\n";
+    return interruption.ExitStatus();
+}
+
 int Restore(ToolContext& context, const BackupOptions& options) {
     Console& console = context.console;
+    Interruption interruption;
     const LoadedBackup loaded = LoadBackupFiles(FolderPath(options.folder));
     if (!loaded.backup) {
         console.err << loaded.error << '\n';
@@ -230,11 +309,12 @@ int Restore(ToolContext& context, const BackupOptions& options) {
         PrintPlan(console.out, backup, options.folder);
         return ExitOk;
     }
-    BoardSession session(context.makeBackend, context.session, console);
+    BoardSession session(interruption.Wrap(context.makeBackend), context.session, console);
     session.settings() = backup.settings;
     if (const int status = session.Open(true); status != ExitOk) {
         return status;
     }
+    interruption.StopSendingOnSignal();
     MidiLink& link = session.link();
     if (const std::string firmware = FirmwareOf(link); firmware != backup.firmware) {
         console.err << "Warning: the board runs firmware " << firmware
@@ -246,7 +326,16 @@ int Restore(ToolContext& context, const BackupOptions& options) {
     }
     const std::vector<RestorePart> parts = RestoreParts(link, session.settings(), backup);
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (!parts[i].write()) {
+        if (interruption.Requested()) {
+            return RestoreInterrupted(console, interruption, parts, i, false);
+        }
+        const std::uint64_t sentBefore = interruption.SysExSent();
+        const bool written = parts[i].write();
+        if (interruption.Requested()) {
+            return RestoreInterrupted(console, interruption, parts, written ? i + 1 : i,
+                                      !written && interruption.SysExSent() != sentBefore);
+        }
+        if (!written) {
             console.err << "Restore failed: " << parts[i].name
                         << " not written. Written: " << Listed(parts, 0, i)
                         << ". Not written: " << Listed(parts, i, parts.size()) << ".\n";
@@ -254,9 +343,13 @@ int Restore(ToolContext& context, const BackupOptions& options) {
         }
     }
     bool verified = true;
-    for (const RestorePart& part : parts) {
-        if (!part.readsBack()) {
-            console.err << "Verification failed: " << part.name
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool same = !interruption.Requested() && parts[i].readsBack();
+        if (interruption.Requested()) {
+            return RestoreInterrupted(console, interruption, parts, parts.size(), false, i);
+        }
+        if (!same) {
+            console.err << "Verification failed: " << parts[i].name
                         << " did not read back as the backup holds it.\n";
             verified = false;
         }
@@ -282,7 +375,9 @@ void AddBackupCommands(CLI::App& app, ToolContext& context) {
                   "unless every read succeeds");
     backup->add_option("DIR", options->folder, "The folder to create (missing or empty)")
         ->required();
-    backup->add_flag("--force", options->force, "Replace DIR even if it holds files");
+    backup->add_flag("--force", options->force,
+                     "Replace DIR when it holds an earlier backup (its manifest and nothing but "
+                     "a backup's files)");
     SetAction(*backup, context, [&context, options] { return Backup(context, *options); });
 
     CLI::App* restore = app.add_subcommand(

@@ -25,6 +25,8 @@ inline constexpr const char* kExitCodeHelp =
     "  5  the board did not answer or acknowledge (values not read or written, sequence,\n"
     "     firmware upload, service command), or a live message was refused\n"
     "  6  a file cannot be read or written, or is not a valid file of its kind\n"
-    "  7  the firmware upload was cancelled at its question: nothing was sent\n";
+    "  7  the firmware upload was cancelled at its question: nothing was sent\n"
+    "  130  stopped by Ctrl-C (SIGINT), 143 by SIGTERM; a backup or restore first cleans\n"
+    "       up and says what was written\n";
 
 } // namespace quorvane::cli

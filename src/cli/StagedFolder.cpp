@@ -1,7 +1,9 @@
 #include "StagedFolder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace quorvane::cli {
@@ -61,29 +63,45 @@ StagedFolder::~StagedFolder() {
     }
 }
 
-bool StagedFolder::Commit() {
-    // rename() replaces a missing target or an empty folder in one step.
-    if (InspectFolderTarget(target_) != FolderTarget::NotEmpty) {
-        committed_ = std::rename(path_.c_str(), target_.c_str()) == 0;
-        return committed_;
+CommitResult StagedFolder::Commit(const ReplaceCheck& mayReplace) {
+    // rename() replaces a missing target or an empty folder in one step, and refuses a folder
+    // with content however late it appeared.
+    if (std::rename(path_.c_str(), target_.c_str()) == 0) {
+        committed_ = true;
+        return {CommitOutcome::Done, {}};
+    }
+    if (errno != ENOTEMPTY && errno != EEXIST) {
+        return {CommitOutcome::Failed, std::strerror(errno)};
+    }
+    if (!mayReplace) {
+        return {CommitOutcome::HasFiles, {}};
     }
     const fs::path aside = MakeSibling(target_, "old");
     if (aside.empty()) {
-        return false;
+        return {CommitOutcome::Failed, "no folder can be made beside it"};
     }
     if (std::rename(target_.c_str(), aside.c_str()) != 0) {
-        std::error_code error;
-        fs::remove(aside, error);
-        return false;
+        const int error = errno;
+        std::error_code ignored;
+        fs::remove(aside, ignored);
+        return {CommitOutcome::Failed, std::strerror(error)};
+    }
+    if (std::string why = mayReplace(aside); !why.empty()) {
+        if (std::rename(aside.c_str(), target_.c_str()) != 0) {
+            // Another folder took the name meanwhile; this one stays whole under the other name.
+            why += "; it is kept as " + aside.string();
+        }
+        return {CommitOutcome::Refused, why};
     }
     if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
         std::rename(aside.c_str(), target_.c_str());
-        return false;
+        return {CommitOutcome::Failed, std::strerror(error)};
     }
     committed_ = true;
     std::error_code error;
     fs::remove_all(aside, error);
-    return true;
+    return {CommitOutcome::Done, {}};
 }
 
 } // namespace quorvane::cli

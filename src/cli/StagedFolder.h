@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,21 @@ namespace quorvane::cli {
 enum class FolderTarget { Missing, Empty, NotEmpty, NotAFolder };
 
 FolderTarget InspectFolderTarget(const std::filesystem::path& target);
+
+// Whether a folder with content may be replaced: empty when it may, else why not, for the user.
+using ReplaceCheck = std::function<std::string(const std::filesystem::path& folder)>;
+
+enum class CommitOutcome {
+    Done,     // the folder stands in the target's place
+    HasFiles, // the target is a folder with content, and no check allowed its replacement
+    Refused,  // the check refused the folder with content at the target
+    Failed,   // the system refused a step
+};
+
+struct CommitResult {
+    CommitOutcome outcome = CommitOutcome::Failed;
+    std::string reason; // why, for Refused and Failed
+};
 
 // A new, hidden folder beside `target` that is filled first and then renamed into the target's
 // place, so the target appears whole or not at all. Removed with its content unless committed.
@@ -23,10 +39,12 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
 
-    // Puts the folder in the target's place. A missing or empty target is replaced at once; a
-    // folder with content is first moved aside and removed only once the new one stands in its
-    // place. False when the target is as it was.
-    bool Commit();
+    // Puts the folder in the target's place. A missing or empty target is replaced at once,
+    // whenever it appeared or was emptied. A folder with content is replaced only where
+    // `mayReplace` is given: it is moved aside, judged there (so that what is judged is what
+    // gets removed), put back when refused, and removed only once the new folder stands in its
+    // place. Unless Done, the target is as it was.
+    CommitResult Commit(const ReplaceCheck& mayReplace = {});
 
 private:
     StagedFolder(std::filesystem::path target, std::filesystem::path path);

@@ -5,8 +5,12 @@
 #include "Scene.h"
 #include "TempFolder.h"
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorvane::cli {
@@ -58,6 +62,53 @@ TEST(BackupOverJack, BackupChangeTheBoardRestore) {
     const std::string readBack = folder.Path("readback.syx");
     ReadBoard({"sequence", "get", "1", readBack});
     EXPECT_EQ(test::ReadBytes(readBack), test::ReadBytes(dir + "/sequence1.syx"));
+}
+
+// Whether a name in `folder` starts with `prefix`.
+bool HoldsNameStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Ctrl-C and SIGTERM sent to the program in the middle of its exchanges with a slow board (each
+// reply held back 60 ms, so that a backup takes more than a second and a restore more than two).
+TEST(BackupOverJack, ASignalStopsBackupAndRestoreInOrder) {
+    using namespace std::chrono_literals;
+    e2e::Scene scene({"--late-ms", "60"});
+    std::string failure;
+    ASSERT_TRUE(scene.start(failure)) << failure;
+    test::TempFolder folder;
+    const std::string dir = folder.Path("backup");
+
+    // The staged folder appears before the session opens; the signal comes while the board is
+    // read.
+    const ProgramRun stopped = RunCliProgram({"backup", dir}, [&folder](pid_t pid) {
+        const auto giveUpAt = std::chrono::steady_clock::now() + 20s;
+        while (!HoldsNameStartingWith(folder.Root(), ".backup.partial-") &&
+               std::chrono::steady_clock::now() < giveUpAt) {
+            std::this_thread::sleep_for(5ms);
+        }
+        std::this_thread::sleep_for(300ms);
+        kill(pid, SIGINT);
+    });
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_EQ(stopped.err,
+              "Backup interrupted: nothing was saved, and " + dir + " is as it was.\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Root()));
+
+    const ProgramRun backup = RunCliProgram({"-q", "backup", dir});
+    ASSERT_EQ(backup.status, ExitOk) << backup.err;
+    const ProgramRun restore = RunCliProgram({"restore", dir}, [](pid_t pid) {
+        std::this_thread::sleep_for(1s);
+        kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(restore.status, 143) << restore.err;
+    EXPECT_EQ(restore.err.rfind("Restore interrupted", 0), 0u) << restore.err;
+    EXPECT_NE(restore.err.find("Not "), std::string::npos) << restore.err;
 }
 
 } // namespace

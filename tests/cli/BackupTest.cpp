@@ -1,10 +1,12 @@
 // backup and restore in-process on the simulated board: the round trip, the refusals before
 // anything is sent, and what failures part-way leave behind.
+#include "CaseNames.h"
 #include "ExitCodes.h"
 #include "Sha256.h"
 #include "ToolFixture.h"
 #include "link/ForwardingBackend.h"
 
+#include <csignal>
 #include <filesystem>
 
 namespace quorvane::cli {
@@ -41,6 +43,37 @@ private:
     std::size_t sent_ = 0;
 };
 
+// The loopback service with a board on which `act` runs as the `at`th SysEx message is sent: a
+// signal, or another program's doing in the middle of a run.
+class ActsAtSend final : public ForwardingBackend {
+public:
+    ActsAtSend(sim::BoardSimulator& board, std::size_t at, std::function<void()> act)
+        : ForwardingBackend(loopback_), loopback_(board), at_(at), act_(std::move(act)) {}
+
+    bool sendSysEx(std::span<const std::uint8_t> message) override {
+        if (++sent_ == at_) {
+            act_();
+        }
+        return inner().sendSysEx(message);
+    }
+
+private:
+    LoopbackBackend loopback_;
+    std::size_t at_;
+    std::function<void()> act_;
+    std::size_t sent_ = 0;
+};
+
+// The names in `folder`, sorted: what a run left there.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 const Bytes kSequence1{0xF0, 0x7D, 0x23, 0x23, 0x01, 0x02, 0x03, 0xF7};
 const Bytes kSequence2{0xF0, 0x7D, 0x23, 0x25, 0x40, 0x50, 0x60, 0x70, 0xF7};
 
@@ -69,6 +102,20 @@ protected:
         const int status = RunTool(args, makeBackend, console);
         board.waitIdle();
         board.setFaults({});
+        return {status, out.str(), err.str()};
+    }
+
+    // Runs the tool with `act` run as its `at`th SysEx message is sent.
+    ToolRun RunActingAt(std::vector<std::string> args, std::size_t at, std::function<void()> act) {
+        std::ostringstream out;
+        std::ostringstream err;
+        Console console{out, err};
+        args.insert(args.begin(), "quorvane-cli");
+        const BackendFactory makeBackend = [this, at, &act](rtmidi::MidiApiChoice) {
+            return std::make_unique<ActsAtSend>(board, at, act);
+        };
+        const int status = RunTool(args, makeBackend, console);
+        board.waitIdle();
         return {status, out.str(), err.str()};
     }
 
@@ -176,30 +223,186 @@ TEST_F(BackupTest, RestoreRefusesAMissingOrChangedFileBeforeSendingAnything) {
     EXPECT_TRUE(Received().empty());
 }
 
-TEST_F(BackupTest, AFolderWithFilesIsReplacedOnlyWithForce) {
-    const std::string dir = folder.Path("full");
+// What stands at DIR before a backup, and whether the backup takes its place.
+struct FolderCase {
+    const char* name;
+    friend void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.name; }
+    std::vector<std::pair<std::string, std::string>> files; // name, content; "/" ends a folder
+    bool force;
+    std::string error; // after "DIR"; empty when the backup replaces the folder
+};
+
+void MakeFolder(const std::string& dir,
+                const std::vector<std::pair<std::string, std::string>>& files) {
     fs::create_directory(dir);
-    test::WriteText(dir + "/mine.txt", "keep");
-    const ToolRun refused = Run({"backup", dir});
-    EXPECT_EQ(refused.status, ExitFile);
-    EXPECT_EQ(refused.err, dir + " is not empty; give --force to replace it with the backup.\n");
-    EXPECT_TRUE(Received().empty());
-    EXPECT_EQ(ReadText(dir + "/mine.txt"), "keep");
+    for (const auto& [name, content] : files) {
+        if (name.back() == '/') {
+            fs::create_directory(dir + "/" + name);
+        } else {
+            test::WriteText(dir + "/" + name, content);
+        }
+    }
+}
 
+const std::vector<std::pair<std::string, std::string>> kEarlierBackup{
+    {"backup.json", "{}"}, {"settings.ini", ""}, {"sequence1.syx", ""}, {"sequence2.syx", ""}};
+
+std::vector<std::pair<std::string, std::string>>
+With(std::vector<std::pair<std::string, std::string>> files, std::string name) {
+    files.emplace_back(std::move(name), "mine");
+    return files;
+}
+
+const FolderCase kFolderCases[] = {
+    {"FilesWithoutForce",
+     {{"mine.txt", "keep"}},
+     false,
+     " is not empty; give --force to replace it with the backup.\n"},
+    {"EarlierBackupWithoutForce", kEarlierBackup, false,
+     " is not empty; give --force to replace it with the backup.\n"},
+    {"OtherFilesWithForce",
+     {{"mine.txt", "keep"}},
+     true,
+     " is not replaced, even with --force, as it is not a backup folder: it holds mine.txt, "
+     "which a backup does not.\n"},
+    {"BackupWithMoreFilesWithForce", With(kEarlierBackup, "notes.txt"), true,
+     " is not replaced, even with --force, as it is not a backup folder: it holds notes.txt, "
+     "which a backup does not.\n"},
+    {"NoManifestWithForce",
+     {{"settings.ini", "keep"}},
+     true,
+     " is not replaced, even with --force, as it is not a backup folder: it has no "
+     "backup.json.\n"},
+    {"FolderInPlaceOfAFileWithForce",
+     {{"backup.json", "{}"}, {"sequence1.syx/", ""}},
+     true,
+     " is not replaced, even with --force, as it is not a backup folder: its sequence1.syx is "
+     "not a regular file.\n"},
+    {"EarlierBackupWithForce", kEarlierBackup, true, ""},
+    {"EmptyWithoutForce", {}, false, ""},
+};
+
+class BackupFolderTest : public BackupTest, public ::testing::WithParamInterface<FolderCase> {};
+
+// Only an empty folder, or with --force an earlier backup, gives way to a backup; anything else
+// is refused before the board is read, and left as it was.
+TEST_P(BackupFolderTest, ReplacesOnlyAnEmptyFolderOrWithForceAnEarlierBackup) {
+    const FolderCase& c = GetParam();
+    const std::string dir = folder.Path("dir");
+    MakeFolder(dir, c.files);
+    std::vector<std::string> args{"backup", dir};
+    if (c.force) {
+        args.push_back("--force");
+    }
+    const ToolRun run = Run(args);
+    if (c.error.empty()) {
+        EXPECT_EQ(run.status, ExitOk) << run.err;
+        EXPECT_EQ(Names(dir), (std::vector<std::string>{"backup.json", "sequence1.syx",
+                                                        "sequence2.syx", "settings.ini"}));
+        EXPECT_NE(ReadText(dir + "/backup.json"), "{}");
+    } else {
+        EXPECT_EQ(run.status, ExitFile);
+        EXPECT_EQ(run.err, dir + c.error);
+        EXPECT_TRUE(Received().empty());
+        for (const auto& [name, content] : c.files) {
+            if (name.back() != '/') {
+                EXPECT_EQ(ReadText(dir + "/" + name), content) << name;
+            }
+        }
+    }
+    // Nothing staged or moved aside is left beside it.
+    EXPECT_EQ(Names(folder.Root()), std::vector<std::string>{"dir"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, BackupFolderTest, ::testing::ValuesIn(kFolderCases),
+                         testing::CaseName{});
+
+TEST_F(BackupTest, AFileIsNotReplacedEvenWithForce) {
     const std::string file = folder.Path("file");
-    test::WriteText(file, "");
+    test::WriteText(file, "keep");
     EXPECT_EQ(Run({"backup", "--force", file}).status, ExitFile);
+    EXPECT_EQ(ReadText(file), "keep");
+}
 
-    const ToolRun forced = Run({"backup", "--force", dir});
-    EXPECT_EQ(forced.status, ExitOk) << forced.err;
-    EXPECT_FALSE(fs::exists(dir + "/mine.txt"));
-    EXPECT_TRUE(fs::exists(dir + "/backup.json"));
+// A folder that another program (an overlapping backup, a person) makes at DIR while the board
+// is read: the final step judges it as the first one would have.
+TEST_P(BackupFolderTest, AFolderAppearingDuringTheBackupIsJudgedAtTheEnd) {
+    const FolderCase& c = GetParam();
+    const std::string dir = folder.Path("dir");
+    std::vector<std::string> args{"-q", "backup", dir};
+    if (c.force) {
+        args.push_back("--force");
+    }
+    // The 5th message reads a main setting.
+    const ToolRun run = RunActingAt(args, 5, [&] { MakeFolder(dir, c.files); });
+    if (c.error.empty()) {
+        EXPECT_EQ(run.status, ExitOk) << run.err;
+        EXPECT_NE(ReadText(dir + "/backup.json"), "{}");
+    } else {
+        EXPECT_EQ(run.status, ExitFile);
+        const std::string error =
+            c.force ? "The backup is not saved: " + dir +
+                          " is not replaced, as it is not a "
+                          "backup folder: " +
+                          c.error.substr(c.error.find(": ") + 2)
+                    : "The backup is not saved: " + dir +
+                          " was created or filled during the backup; give --force to replace it "
+                          "with the backup.\n";
+        EXPECT_EQ(run.err, error);
+        for (const auto& [name, content] : c.files) {
+            if (name.back() != '/') {
+                EXPECT_EQ(ReadText(dir + "/" + name), content) << name;
+            }
+        }
+    }
+    EXPECT_EQ(Names(folder.Root()), std::vector<std::string>{"dir"});
+}
 
-    const std::string empty = folder.Path("empty");
-    fs::create_directory(empty);
-    EXPECT_EQ(Run({"backup", empty}).status, ExitOk);
-    // Only the three folders and the file: nothing staged is left beside them.
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Root()), fs::directory_iterator()), 3);
+// Ctrl-C or SIGTERM at any point of the reading: the staged folder is removed, the run says so
+// and ends with 128 and the signal's number.
+TEST_F(BackupTest, ASignalDuringTheBackupLeavesNothing) {
+    // Identity 1 (the session opening), main settings 2-11, DAC routing 12-17, sequences 18-19.
+    const std::vector<std::pair<std::size_t, int>> cases{
+        {1, SIGINT}, {5, SIGINT}, {14, SIGTERM}, {18, SIGINT}, {19, SIGTERM}};
+    for (const auto& [at, signal] : cases) {
+        SCOPED_TRACE("signal " + std::to_string(signal) + " at message " + std::to_string(at));
+        const std::string dir = folder.Path("backup");
+        const auto started = std::chrono::steady_clock::now();
+        const ToolRun run = RunActingAt({"-q", "backup", dir}, at, [signal] { raise(signal); });
+        EXPECT_EQ(run.status, 128 + signal);
+        EXPECT_EQ(run.err,
+                  "Backup interrupted: nothing was saved, and " + dir + " is as it was.\n");
+        EXPECT_TRUE(fs::is_empty(folder.Root()));
+        // The sends stop: no exchange waits out its reply window after the signal.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    }
+}
+
+// A restore stopped by a signal says which parts reached the board, which only in part, and
+// which not at all.
+TEST_F(BackupTest, ASignalDuringTheRestoreSaysWhatWasWritten) {
+    const std::string dir = MakeBackup();
+    const std::string all = "the main settings, the DAC routing, sequence 1, sequence 2";
+    // Identity 1, main settings 2-11, DAC routing 12-17, sequences 18-19, then the read-back.
+    const std::vector<std::pair<std::size_t, std::string>> cases{
+        {1, "Written: nothing. Not written: " + all + "."},
+        {5, "Written: nothing. Written in part: the main settings. Not written: the DAC routing, "
+            "sequence 1, sequence 2."},
+        {11, "Written: the main settings. Not written: the DAC routing, sequence 1, sequence 2."},
+        {18, "Written: the main settings, the DAC routing, sequence 1. Not written: sequence 2."},
+        {25, "while reading back. Written: " + all + ". Read back: nothing. Not read back: " + all +
+                 "."},
+        {32, "while reading back. Written: " + all +
+                 ". Read back: the main settings. Not read "
+                 "back: the DAC routing, sequence 1, sequence 2."},
+    };
+    for (const auto& [at, summary] : cases) {
+        SCOPED_TRACE("SIGINT at message " + std::to_string(at));
+        const ToolRun run = RunActingAt({"-q", "restore", dir}, at, [] { raise(SIGINT); });
+        EXPECT_EQ(run.status, 130);
+        EXPECT_EQ(run.err, "Restore interrupted" + std::string(summary[0] == 'w' ? " " : ". ") +
+                               summary + "\n");
+    }
 }
 
 TEST_F(BackupTest, DryRunShowsWhatWouldBeWrittenAndSendsNothing) {

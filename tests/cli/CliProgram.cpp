@@ -14,6 +14,11 @@ extern char** environ;
 namespace quorvane::cli {
 
 ProgramRun RunCliProgram(const std::vector<std::string>& args) {
+    return RunCliProgram(args, [](pid_t) {});
+}
+
+ProgramRun RunCliProgram(const std::vector<std::string>& args,
+                         const std::function<void(pid_t)>& whileRunning) {
     using namespace std::chrono_literals;
     const test::TempFolder folder;
     const std::string outPath = folder.Path("out");
@@ -41,6 +46,7 @@ ProgramRun RunCliProgram(const std::vector<std::string>& args) {
         run.err = "cannot start " + argv[0];
         return run;
     }
+    whileRunning(pid);
 
     int status = 0;
     const auto giveUpAt = std::chrono::steady_clock::now() + 60s;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace quorvane::cli {
@@ -15,5 +17,10 @@ struct ProgramRun {
 // Runs quorvane-cli with `args` in the test's environment (its JACK server) and waits for it to
 // end; a run that has not ended after a minute is killed and reported with status -1.
 ProgramRun RunCliProgram(const std::vector<std::string>& args);
+
+// As above, and calls `whileRunning` with the program's process id once it has started (to send
+// it a signal, say); the wait for its end begins when `whileRunning` returns.
+ProgramRun RunCliProgram(const std::vector<std::string>& args,
+                         const std::function<void(pid_t)>& whileRunning);
 
 } // namespace quorvane::cli
