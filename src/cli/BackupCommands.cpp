@@ -131,6 +131,10 @@ int Backup(ToolContext& context, const BackupOptions& options) {
         console.err << "Unable to put the backup in place as " << options.folder << ".\n";
         return ExitFile;
     }
+    if (!backup.hasNotePriority) {
+        console.err << "Note: the board's firmware keeps no note priority (it does from 1.40 on); "
+                       "the backup holds none.\n";
+    }
     PrintSuccess(console, {"Backup of [" + backup.identity + "], firmware " + backup.firmware +
                                ", saved to " + options.folder + ".",
                            "Done!"});

@@ -256,7 +256,11 @@ TEST_F(BackupTest, AnOlderFirmwareIsWarnedOfAndGetsNoNotePriority) {
 
 TEST_F(BackupTest, ABoardBefore140GetsNoNotePriorityInventedAndRestoreSaysSo) {
     board.setFirmwareVersionText("1.39");
-    const std::string dir = MakeBackup();
+    const std::string dir = folder.Path("backup");
+    const ToolRun backup = Run({"backup", dir});
+    EXPECT_EQ(backup.status, ExitOk) << backup.err;
+    EXPECT_EQ(backup.err, "Note: the board's firmware keeps no note priority (it does from 1.40 "
+                          "on); the backup holds none.\n");
     const std::string settings = ReadText(dir + "/settings.ini");
     EXPECT_FALSE(Contains(settings, "MidiNotePrioity")) << settings;
     EXPECT_TRUE(Contains(settings, "MidiDelay=99\r\n[DAC_ASSIGNMENTS]")) << settings;
