@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace quorvane::cli {
 
@@ -136,9 +137,29 @@ std::string ManifestJson(const Manifest& manifest) {
 }
 
 ManifestReading ParseManifest(std::string_view json, const std::vector<std::string>& files) {
-    const nlohmann::json root = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+    // JSON leaves open which of two members of one name counts, and tools differ: such a
+    // manifest means one thing to one tool and another to the next, so it is refused.
+    std::vector<std::set<std::string>> names; // of each object being read, innermost last
+    std::optional<std::string> twice;
+    const auto noteNames = [&names, &twice](int, nlohmann::json::parse_event_t event,
+                                            nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) {
+            names.emplace_back();
+        } else if (event == Event::object_end) {
+            names.pop_back();
+        } else if (event == Event::key && !names.back().insert(parsed.get<std::string>()).second &&
+                   !twice) {
+            twice = parsed.get<std::string>();
+        }
+        return true;
+    };
+    const nlohmann::json root = nlohmann::json::parse(json.begin(), json.end(), noteNames, false);
     if (root.is_discarded()) {
         return NotManifest("it is not valid JSON");
+    }
+    if (twice) {
+        return NotManifest("an object in it names \"" + *twice + "\" twice");
     }
     if (!root.is_object()) {
         return NotManifest("it is not a JSON object");
