@@ -5,7 +5,8 @@
 #
 # Usage: scripts/fuzz.sh [SECONDS [TARGET...]]
 #   SECONDS  how long each target runs (default 60)
-#   TARGET   settings_file, sequence_file, firmware_upload, board_replies (default: all)
+#   TARGET   settings_file, sequence_file, firmware_upload, board_replies, backup_folder
+#            (default: all)
 # Environment:
 #   QUORVANE_FUZZ_ARGS  further libFuzzer options, e.g. "-runs=10000000"
 #   QUORVANE_NO_CCACHE  set to 1 to build without ccache
@@ -17,7 +18,7 @@ shift || true
 if (($# > 0)); then
     targets=("$@")
 else
-    targets=(settings_file sequence_file firmware_upload board_replies)
+    targets=(settings_file sequence_file firmware_upload board_replies backup_folder)
 fi
 
 log() { printf 'fuzz: %s\n' "$*" >&2; }

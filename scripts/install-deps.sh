@@ -11,8 +11,8 @@ PACKAGES=(
     librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
     # PipeWire with its JACK library and session manager, on a private session bus (tests)
     pipewire pipewire-jack pipewire-bin wireplumber dbus
-    # Command line parsing (simulator)
-    libcli11-dev
+    # Command line parsing (tool and simulator); the backup manifest's JSON (header only)
+    libcli11-dev nlohmann-json3-dev
     # Editor user interface
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev
     # Debian package: dpkg-shlibdeps computes its dependencies, lintian checks the result

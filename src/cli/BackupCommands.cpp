@@ -76,6 +76,7 @@ int ReadBoard(MidiLink& link, Console& console, const Interruption& interruption
     };
     backup.identity = link.DeviceIdentity();
     backup.firmware = FirmwareOf(link);
+    backup.hasNotePriority = link.FirmwareVersion() >= kNotePriorityFirmware;
     if (const int accumulator = ReadMainSettings(link, backup.settings); accumulator != 0) {
         return fail(ReadOutcome(accumulator));
     }
@@ -186,6 +187,10 @@ int Backup(ToolContext& context, const BackupOptions& options) {
     if (const int status = PutInPlace(*staged, console, options); status != ExitOk) {
         return status;
     }
+    if (!backup.hasNotePriority) {
+        console.err << "Note: the board's firmware keeps no note priority (it does from 1.40 on); "
+                       "the backup holds none.\n";
+    }
     PrintSuccess(console, {"Backup of [" + backup.identity + "], firmware " + backup.firmware +
                                ", saved to " + options.folder + ".",
                            "Done!"});
@@ -196,11 +201,17 @@ void PrintPlan(std::ostream& out, const BoardBackup& backup, const std::string& 
     out << "Dry run: nothing is sent. Restoring " << folder << " (backup of [" << backup.identity
         << "], firmware " << backup.firmware << ") would write:\n  main settings  ";
     for (const SettingsKey& key : kSettingsKeys) {
-        out << key.name << '=' << static_cast<int>(backup.settings.*key.field)
-            << (key.field == &DeviceSettings::NotePriority ? "\n" : " ");
+        if (key.field != &DeviceSettings::NotePriority) {
+            out << key.name << '=' << static_cast<int>(backup.settings.*key.field) << ' ';
+        } else if (backup.hasNotePriority) {
+            out << key.name << '=' << static_cast<int>(backup.settings.*key.field) << '\n'
+                << "                 (MidiNotePrioity only to firmware 1.40 and later)\n";
+        } else {
+            out << "\n                 (no MidiNotePrioity: the backup holds none, the board's "
+                   "is left as it is)\n";
+        }
     }
-    out << "                 (MidiNotePrioity only to firmware 1.40 and later)\n"
-        << "  DAC routing   ";
+    out << "  DAC routing   ";
     for (const DacValue& key : kDacValues) {
         out << ' ' << key.name << '=' << static_cast<int>(backup.dac.*key.assignment);
     }
@@ -232,10 +243,18 @@ std::vector<RestorePart> RestoreParts(MidiLink& link, DeviceSettings& settings,
                                       const BoardBackup& backup) {
     std::vector<RestorePart> parts;
     parts.push_back({"the main settings",
-                     [&link, &backup] { return WriteMainSettings(link, backup.settings) == 0; },
+                     [&link, &backup] {
+                         return WriteMainSettings(link, backup.settings, backup.hasNotePriority) ==
+                                0;
+                     },
                      [&link, &backup] {
                          DeviceSettings board = backup.settings;
-                         return ReadMainSettings(link, board) == 0 && board == backup.settings;
+                         const bool read = ReadMainSettings(link, board) == 0;
+                         // A note priority the backup does not hold is the board's own.
+                         if (!backup.hasNotePriority) {
+                             board.NotePriority = backup.settings.NotePriority;
+                         }
+                         return read && board == backup.settings;
                      }});
     parts.push_back({"the DAC routing",
                      [&link, &settings, &backup] {
@@ -320,7 +339,12 @@ int Restore(ToolContext& context, const BackupOptions& options) {
         console.err << "Warning: the board runs firmware " << firmware
                     << "; the backup was made from firmware " << backup.firmware << ".\n";
     }
-    if (link.FirmwareVersion() < kNotePriorityFirmware) {
+    if (!backup.hasNotePriority) {
+        if (link.FirmwareVersion() >= kNotePriorityFirmware) {
+            console.err << "Note: the backup holds no note priority (its board's firmware "
+                           "predates 1.40); the board's note priority is left as it is.\n";
+        }
+    } else if (link.FirmwareVersion() < kNotePriorityFirmware) {
         console.err << "Warning: the note priority is not written: the board's firmware keeps it "
                        "from 1.40 on.\n";
     }
@@ -385,7 +409,9 @@ void AddBackupCommands(CLI::App& app, ToolContext& context) {
                    "file is refused), then write the main settings, the DAC routing and both "
                    "sequences to the board and read them back. Warns when the board's firmware "
                    "differs from the backup's; the note priority is written from firmware 1.40 "
-                   "on");
+                   "on, when the backup holds one. A settings value that is missing, not a whole "
+                   "number or out of range refuses the backup, and so does a manifest of a newer "
+                   "format");
     restore->add_option("DIR", options->folder, "The backup folder")->required();
     restore->add_flag("--dry-run", options->dryRun,
                       "Check the backup and show what would be written; send nothing");

@@ -2,13 +2,11 @@
 
 #include "AtomicFile.h"
 #include "FileMessages.h"
-#include "RegularFile.h"
 #include "Sha256.h"
 #include "sequences/SequenceFile.h"
-#include "settings/ProfileFile.h"
-#include "settings/SettingsFile.h"
 
 #include <array>
+#include <map>
 
 namespace quorvane::cli {
 
@@ -22,33 +20,12 @@ constexpr std::size_t kBackupFileSizeMax = 64 * 1024;
 constexpr std::array<SlotNumber, 2> kSlots{SlotNumber::One, SlotNumber::Two};
 
 std::optional<std::string> WriteSettings(const fs::path& file, const BoardBackup& backup) {
-    const std::string name = file.string();
-    if (const auto failure = SaveSettingsFile(name, backup.settings)) {
-        return failure->text;
-    }
-    const FileContent saved = ReadRegularFile(name, kBackupFileSizeMax);
-    ProfileText profile(saved.bytes);
-    for (const DacValue& key : kDacValues) {
-        profile.SetValue(kDacSection, key.name, std::to_string(backup.dac.*key.assignment));
-    }
-    if (saved.status != FileReadStatus::Read || !WriteFileAtomically(name, profile.Text())) {
-        return WriteFailure(name);
+    const std::string text =
+        BackupSettingsText({backup.settings, backup.hasNotePriority, backup.dac});
+    if (!WriteFileAtomically(file.string(), text)) {
+        return WriteFailure(file.string());
     }
     return std::nullopt;
-}
-
-std::optional<DacAssignments> ReadDacSection(const std::string& text) {
-    const ProfileText profile(text);
-    DacAssignments dac;
-    for (const DacValue& key : kDacValues) {
-        const auto value = profile.Value(kDacSection, key.name);
-        const auto number = value ? ParseProfileInteger(*value) : std::nullopt;
-        if (!number || *number < 0 || *number > key.max) {
-            return std::nullopt;
-        }
-        dac.*key.assignment = static_cast<std::uint8_t>(*number);
-    }
-    return dac;
 }
 
 } // namespace
@@ -89,25 +66,32 @@ std::optional<std::string> WriteBackupFiles(const fs::path& folder, const BoardB
 }
 
 LoadedBackup LoadBackupFiles(const fs::path& folder) {
+    return LoadBackupFiles(folder, [](const std::string& fileName) {
+        return ReadRegularFile(fileName, kBackupFileSizeMax);
+    });
+}
+
+LoadedBackup LoadBackupFiles(const fs::path& folder, const BackupFileReader& read) {
     LoadedBackup loaded;
     const std::string manifestName = (folder / kManifestFile).string();
-    const FileContent manifestFile = ReadRegularFile(manifestName, kBackupFileSizeMax);
+    const FileContent manifestFile = read(manifestName);
     if (manifestFile.status != FileReadStatus::Read) {
         loaded.error = "Cannot read " + manifestName + ": " +
                        std::string(ReadFailureReason(manifestFile.status)) + ".";
         return loaded;
     }
-    const auto manifest = ParseManifest(manifestFile.bytes, BackupFileNames());
-    if (!manifest) {
-        loaded.error = manifestName + " is not a backup manifest.";
+    ManifestReading manifest = ParseManifest(manifestFile.bytes, BackupFileNames());
+    if (!manifest.manifest) {
+        loaded.error = manifestName + " " + manifest.refusal + ".";
         return loaded;
     }
-    loaded.manifest = *manifest;
+    loaded.manifest = *manifest.manifest;
 
-    std::string settingsText;
+    // The bytes of each file as they were checked; only these are parsed.
+    std::map<std::string, std::string> checked;
     for (const std::string& file : BackupFileNames()) {
         const std::string name = (folder / file).string();
-        const FileContent content = ReadRegularFile(name, kBackupFileSizeMax);
+        FileContent content = read(name);
         if (content.status == FileReadStatus::Missing) {
             loaded.error = name + " is missing from the backup.";
             return loaded;
@@ -117,39 +101,32 @@ LoadedBackup LoadBackupFiles(const fs::path& folder) {
                 "Cannot read " + name + ": " + std::string(ReadFailureReason(content.status)) + ".";
             return loaded;
         }
-        if (Sha256Hex(content.bytes) != manifest->Checksum(file)) {
+        if (Sha256Hex(content.bytes) != loaded.manifest.Checksum(file)) {
             loaded.error = name +
                            " has changed since the backup: its SHA-256 differs from the one "
                            "in " +
                            std::string(kManifestFile) + ".";
             return loaded;
         }
-        if (file == kSettingsFile) {
-            settingsText = content.bytes;
-        }
+        checked[file] = std::move(content.bytes);
     }
 
     BoardBackup backup;
-    backup.identity = manifest->identity;
-    backup.firmware = manifest->firmware;
-    const std::string settingsName = (folder / kSettingsFile).string();
-    const SettingsFileReport report = LoadSettingsFileWithReport(settingsName, backup.settings);
-    if (report.refusal) {
-        loaded.error = *report.refusal;
+    backup.identity = loaded.manifest.identity;
+    backup.firmware = loaded.manifest.firmware;
+    const BackupSettingsReading settings = ParseBackupSettings(checked[kSettingsFile]);
+    if (!settings.settings) {
+        loaded.error = (folder / kSettingsFile).string() + ": " + settings.refusal + ".";
         return loaded;
     }
-    const auto dac = ReadDacSection(settingsText);
-    if (!dac) {
-        loaded.error = settingsName + " has no complete " + std::string(kDacSection) +
-                       " section with values in range.";
-        return loaded;
-    }
-    backup.dac = *dac;
+    backup.settings = settings.settings->settings;
+    backup.hasNotePriority = settings.settings->hasNotePriority;
+    backup.dac = settings.settings->dac;
     for (const SlotNumber slot : kSlots) {
-        const std::string name = (folder / SequenceFileName(slot)).string();
+        const std::string file = SequenceFileName(slot);
         ReaderComplaint reader;
-        if (ReadSequenceFile(backup.sequences, slot, name, reader) != 0) {
-            loaded.error = ReadFailure(name, reader.complaint);
+        if (ReadSequenceBytes(backup.sequences, slot, checked[file], reader) != 0) {
+            loaded.error = ReadFailure((folder / file).string(), reader.complaint);
             return loaded;
         }
     }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "BackupSettings.h"
 #include "Manifest.h"
+#include "RegularFile.h"
 #include "sequences/SequenceSlot.h"
 #include "settings/DacAssignments.h"
 #include "settings/DeviceSettings.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,15 +20,15 @@ struct BoardBackup {
     std::string identity;
     std::string firmware;    // "1.41", or "unknown" when the board's identity was not recognised
     DeviceSettings settings; // the ten main settings
+    // False when the board's firmware (before 1.40) does not report a note priority: the backup
+    // then holds none, and a restore writes none.
+    bool hasNotePriority = true;
     DacAssignments dac;
     SequenceSlots sequences;
 };
 
 inline constexpr const char* kManifestFile = "backup.json";
 inline constexpr const char* kSettingsFile = "settings.ini";
-// The section of settings.ini that holds the DAC routing and the pitch-bend range. The editor's
-// settings load ignores it and its save keeps it.
-inline constexpr const char* kDacSection = "DAC_ASSIGNMENTS";
 
 // "sequence1.syx" or "sequence2.syx".
 std::string SequenceFileName(SlotNumber slot);
@@ -43,8 +46,14 @@ struct LoadedBackup {
     std::string error; // why it was refused, naming the file
 };
 
-// Checks the manifest and every file's checksum, then loads the files. A missing or changed
-// file refuses the whole backup.
+// Reads one file of a backup folder, named with its path: ReadRegularFile with the limit of a
+// backup's files, unless a test puts something between.
+using BackupFileReader = std::function<FileContent(const std::string& fileName)>;
+
+// Checks the manifest and every file's checksum, then loads the files from the very bytes that
+// were checked, so that a file changed in between is never taken. Each file is read once. A
+// missing or changed file, and a settings value that cannot be trusted, refuse the whole backup.
 LoadedBackup LoadBackupFiles(const std::filesystem::path& folder);
+LoadedBackup LoadBackupFiles(const std::filesystem::path& folder, const BackupFileReader& read);
 
 } // namespace quorvane::cli

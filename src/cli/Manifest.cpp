@@ -1,83 +1,110 @@
 #include "Manifest.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <charconv>
+#include <nlohmann/json.hpp>
+#include <set>
 
 namespace quorvane::cli {
 
 namespace {
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) {
-            // The identity comes from the board: any byte outside printable ASCII is escaped.
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-            quoted += escape;
-        } else {
-            quoted += c;
+constexpr const char* kFormatMember = "format";
+constexpr const char* kChecksumsMember = "sha256";
+
+struct FormatVersion {
+    int major = 0;
+    int minor = 0;
+};
+
+std::string FormatText(int major, int minor) {
+    return std::to_string(major) + "." + std::to_string(minor);
+}
+
+// "MAJOR.MINOR", each a decimal number of at most six digits.
+std::optional<FormatVersion> ParseFormat(std::string_view text) {
+    const auto number = [](std::string_view digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 6 ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
         }
-    }
-    return quoted + "\"";
-}
-
-std::size_t SkipBlanks(std::string_view text, std::size_t at) {
-    while (at < text.size() &&
-           (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) {
-        ++at;
-    }
-    return at;
-}
-
-// The string that starts at the quote at `at`, with its escapes undone; nullopt when it is
-// not one that Quoted writes.
-std::optional<std::string> StringAt(std::string_view text, std::size_t at) {
-    if (at >= text.size() || text[at] != '"') {
+        int value = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        return value;
+    };
+    const auto dot = text.find('.');
+    if (dot == std::string_view::npos) {
         return std::nullopt;
     }
-    std::string value;
-    for (std::size_t i = at + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"') {
-            return value;
+    const auto major = number(text.substr(0, dot));
+    const auto minor = number(text.substr(dot + 1));
+    if (!major || !minor) {
+        return std::nullopt;
+    }
+    return FormatVersion{*major, *minor};
+}
+
+// Each byte as the character of the same number, in UTF-8: the texts come from the board and
+// need not be UTF-8, and JSON strings must be.
+std::string AsCharacters(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text += c;
+        } else {
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
         }
-        if (c != '\\') {
-            value += c;
-            continue;
-        }
-        if (++i >= text.size()) {
-            return std::nullopt;
-        }
-        if (text[i] == '"' || text[i] == '\\') {
-            value += text[i];
-        } else if (text[i] == 'u' && i + 4 < text.size()) {
-            unsigned code = 0;
-            if (std::sscanf(std::string(text.substr(i + 1, 4)).c_str(), "%4x", &code) != 1 ||
-                code > 0xFF) {
-                return std::nullopt;
-            }
-            value += static_cast<char>(code);
-            i += 4;
+    }
+    return text;
+}
+
+// The bytes of characters U+0000 to U+00FF given in valid UTF-8 (as the JSON parser leaves
+// them); nullopt when a character lies beyond U+00FF.
+std::optional<std::string> AsBytes(std::string_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            bytes += text[i];
+        } else if ((lead == 0xC2 || lead == 0xC3) && i + 1 < text.size()) {
+            bytes += static_cast<char>(((lead & 0x03) << 6) | (text[++i] & 0x3F));
         } else {
             return std::nullopt;
         }
     }
-    return std::nullopt;
+    return bytes;
 }
 
-// The string value of the member `name`: the first place where its quoted name is followed by a
-// colon (inside a value, the same text is followed by something else).
-std::optional<std::string> Member(std::string_view json, std::string_view name) {
-    const std::string key = Quoted(name);
-    for (std::size_t found = json.find(key); found != std::string_view::npos;
-         found = json.find(key, found + 1)) {
-        const std::size_t colon = SkipBlanks(json, found + key.size());
-        if (colon < json.size() && json[colon] == ':') {
-            return StringAt(json, SkipBlanks(json, colon + 1));
-        }
+bool IsSha256Hex(std::string_view text) {
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+ManifestReading NotManifest(const std::string& reason) {
+    return {std::nullopt, "is not a backup manifest: " + reason};
+}
+
+// Why the format member refuses the manifest; nullopt when this tool reads its format.
+std::optional<ManifestReading> FormatRefusal(const nlohmann::json& format) {
+    const auto version =
+        format.is_string() ? ParseFormat(format.get_ref<const std::string&>()) : std::nullopt;
+    if (!version) {
+        return NotManifest("its \"format\" is not a version such as \"" +
+                           FormatText(kManifestFormatMajor, kManifestFormatMinor) + "\"");
+    }
+    const std::string text = FormatText(version->major, version->minor);
+    if (version->major > kManifestFormatMajor) {
+        return ManifestReading{std::nullopt, "is of backup format " + text + ", newer than the " +
+                                                 std::to_string(kManifestFormatMajor) +
+                                                 ".x this quorvane-cli reads: restore it with a "
+                                                 "newer quorvane-cli"};
+    }
+    if (version->major < kManifestFormatMajor) {
+        return NotManifest("its format " + text + " was never written by quorvane-cli");
     }
     return std::nullopt;
 }
@@ -94,41 +121,89 @@ std::optional<std::string> Manifest::Checksum(std::string_view file) const {
 }
 
 std::string ManifestJson(const Manifest& manifest) {
-    std::string json = "{\n";
-    json += "  \"identity\": " + Quoted(manifest.identity) + ",\n";
-    json += "  \"firmware\": " + Quoted(manifest.firmware) + ",\n";
-    json += "  \"date\": " + Quoted(manifest.date) + ",\n";
-    json += "  \"tool\": " + Quoted(manifest.tool) + ",\n";
-    json += "  \"sha256\": {\n";
-    for (std::size_t i = 0; i < manifest.files.size(); ++i) {
-        json += "    " + Quoted(manifest.files[i].first) + ": " + Quoted(manifest.files[i].second);
-        json += i + 1 < manifest.files.size() ? ",\n" : "\n";
+    // Written in this order, so that a person reads where the backup came from first.
+    nlohmann::ordered_json json;
+    json[kFormatMember] = FormatText(kManifestFormatMajor, kManifestFormatMinor);
+    json["identity"] = AsCharacters(manifest.identity);
+    json["firmware"] = AsCharacters(manifest.firmware);
+    json["date"] = AsCharacters(manifest.date);
+    json["tool"] = AsCharacters(manifest.tool);
+    nlohmann::ordered_json checksums = nlohmann::ordered_json::object();
+    for (const auto& [file, checksum] : manifest.files) {
+        checksums[AsCharacters(file)] = AsCharacters(checksum);
     }
-    return json + "  }\n}\n";
+    json[kChecksumsMember] = std::move(checksums);
+    return json.dump(2, ' ', true) + "\n";
 }
 
-std::optional<Manifest> ParseManifest(std::string_view json,
-                                      const std::vector<std::string>& files) {
-    Manifest manifest;
-    const std::pair<const char*, std::string*> members[]{{"identity", &manifest.identity},
-                                                         {"firmware", &manifest.firmware},
-                                                         {"date", &manifest.date},
-                                                         {"tool", &manifest.tool}};
-    for (const auto& [name, value] : members) {
-        auto text = Member(json, name);
-        if (!text) {
-            return std::nullopt;
+ManifestReading ParseManifest(std::string_view json, const std::vector<std::string>& files) {
+    // JSON leaves open which of two members of one name counts, and tools differ: such a
+    // manifest means one thing to one tool and another to the next, so it is refused.
+    std::vector<std::set<std::string>> names; // of each object being read, innermost last
+    std::optional<std::string> twice;
+    const auto noteNames = [&names, &twice](int, nlohmann::json::parse_event_t event,
+                                            nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) {
+            names.emplace_back();
+        } else if (event == Event::object_end) {
+            names.pop_back();
+        } else if (event == Event::key && !names.back().insert(parsed.get<std::string>()).second &&
+                   !twice) {
+            twice = parsed.get<std::string>();
         }
-        *value = std::move(*text);
+        return true;
+    };
+    const nlohmann::json root = nlohmann::json::parse(json.begin(), json.end(), noteNames, false);
+    if (root.is_discarded()) {
+        return NotManifest("it is not valid JSON");
+    }
+    if (twice) {
+        return NotManifest("an object in it names \"" + *twice + "\" twice");
+    }
+    if (!root.is_object()) {
+        return NotManifest("it is not a JSON object");
+    }
+    if (const auto format = root.find(kFormatMember); format != root.end()) {
+        if (auto refusal = FormatRefusal(*format)) {
+            return std::move(*refusal);
+        }
+    }
+
+    Manifest manifest;
+    const std::pair<const char*, std::string*> texts[]{{"identity", &manifest.identity},
+                                                       {"firmware", &manifest.firmware},
+                                                       {"date", &manifest.date},
+                                                       {"tool", &manifest.tool}};
+    for (const auto& [name, value] : texts) {
+        const auto member = root.find(name);
+        if (member == root.end() || !member->is_string()) {
+            return NotManifest("it has no text \"" + std::string(name) + "\"");
+        }
+        auto bytes = AsBytes(member->get_ref<const std::string&>());
+        if (!bytes) {
+            return NotManifest("its \"" + std::string(name) +
+                               "\" holds a character beyond U+00FF, which no board sends");
+        }
+        *value = std::move(*bytes);
+    }
+
+    const auto checksums = root.find(kChecksumsMember);
+    if (checksums == root.end() || !checksums->is_object()) {
+        return NotManifest(std::string("it has no object \"") + kChecksumsMember + "\"");
     }
     for (const std::string& file : files) {
-        auto checksum = Member(json, file);
-        if (!checksum) {
-            return std::nullopt;
+        const auto checksum = checksums->find(file);
+        if (checksum == checksums->end()) {
+            return NotManifest("it lists no SHA-256 of " + file);
         }
-        manifest.files.emplace_back(file, std::move(*checksum));
+        if (!checksum->is_string() || !IsSha256Hex(checksum->get_ref<const std::string&>())) {
+            return NotManifest("the SHA-256 of " + file +
+                               " is not 64 lower-case hexadecimal digits");
+        }
+        manifest.files.emplace_back(file, checksum->get<std::string>());
     }
-    return manifest;
+    return {std::move(manifest), {}};
 }
 
 } // namespace quorvane::cli

@@ -1,5 +1,6 @@
 // backup and restore in-process on the simulated board: the round trip, the refusals before
 // anything is sent, and what failures part-way leave behind.
+#include "BackupFiles.h"
 #include "CaseNames.h"
 #include "ExitCodes.h"
 #include "Sha256.h"
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 
 namespace quorvane::cli {
 namespace {
@@ -19,6 +21,32 @@ using test::ReadText;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// `text` with its first `from` replaced by `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from << " not in\n" << text;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// Records the checksums of the files of backup `dir` as they are now, as a person who edits a
+// backup by hand and updates its manifest would.
+void Rehash(const std::string& dir) {
+    const ManifestReading reading =
+        ParseManifest(ReadText(dir + "/backup.json"), BackupFileNames());
+    ASSERT_TRUE(reading.manifest) << reading.refusal;
+    Manifest manifest = *reading.manifest;
+    for (auto& [file, checksum] : manifest.files) {
+        checksum = Sha256Hex(ReadText(dir + "/" + file));
+    }
+    test::WriteText(dir + "/backup.json", ManifestJson(manifest));
+}
+
+bool WritesNotePriority(const std::vector<std::vector<std::uint8_t>>& received) {
+    return std::any_of(received.begin(), received.end(), [](const auto& message) {
+        return message.size() > 4 && message[3] == 0x22 && message[4] == 17;
+    });
 }
 
 // The loopback service with a board that falls silent from its `answered`+1st SysEx message on,
@@ -426,10 +454,130 @@ TEST_F(BackupTest, AnOlderFirmwareIsWarnedOfAndGetsNoNotePriority) {
     EXPECT_TRUE(Contains(run.err, "the board runs firmware 1.39; the backup was made from "
                                   "firmware 1.41.\n"))
         << run.err;
-    for (const auto& message : Received()) {
-        EXPECT_FALSE(message.size() > 4 && message[3] == 0x22 && message[4] == 17)
-            << "note priority written";
+    EXPECT_FALSE(WritesNotePriority(Received()));
+}
+
+TEST_F(BackupTest, ABoardBefore140GetsNoNotePriorityInventedAndRestoreSaysSo) {
+    board.setFirmwareVersionText("1.39");
+    const std::string dir = folder.Path("backup");
+    const ToolRun backup = Run({"backup", dir});
+    EXPECT_EQ(backup.status, ExitOk) << backup.err;
+    EXPECT_EQ(backup.err, "Note: the board's firmware keeps no note priority (it does from 1.40 "
+                          "on); the backup holds none.\n");
+    const std::string settings = ReadText(dir + "/settings.ini");
+    EXPECT_FALSE(Contains(settings, "MidiNotePrioity")) << settings;
+    EXPECT_TRUE(Contains(settings, "MidiDelay=99\r\n[DAC_ASSIGNMENTS]")) << settings;
+
+    board.setFirmwareVersionText("1.41");
+    board.setParameter(17, 3);
+    board.setParameter(6, 0);
+    board.clearReceived();
+    const ToolRun dryRun = Run({"restore", "--dry-run", dir});
+    EXPECT_EQ(dryRun.status, ExitOk) << dryRun.err;
+    EXPECT_TRUE(Contains(dryRun.out, "(no MidiNotePrioity: the backup holds none, the board's is "
+                                     "left as it is)"))
+        << dryRun.out;
+
+    const ToolRun run = Run({"restore", dir});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Note: the backup holds no note priority (its board's firmware "
+                                  "predates 1.40); the board's note priority is left as it is.\n"))
+        << run.err;
+    EXPECT_FALSE(WritesNotePriority(Received()));
+    EXPECT_EQ(board.parameter(17), 3);
+    EXPECT_EQ(board.parameter(6), 9); // the rest of the settings was restored
+}
+
+TEST_F(BackupTest, ABackupWithoutManifestFormatAsEarlierVersionsWroteItRestores) {
+    const std::string dir = MakeBackup();
+    const std::string manifest = ReadText(dir + "/backup.json");
+    test::WriteText(dir + "/backup.json", Replaced(manifest, "  \"format\": \"1.1\",\n", ""));
+    board.setParameter(6, 0);
+    const ToolRun run = Run({"restore", dir});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_EQ(board.parameter(6), 9);
+}
+
+TEST_F(BackupTest, AManifestOfANewerFormatIsRefusedBeforeSendingAnything) {
+    const std::string dir = MakeBackup();
+    const std::string manifest = ReadText(dir + "/backup.json");
+    test::WriteText(dir + "/backup.json", Replaced(manifest, "\"1.1\"", "\"2.0\""));
+    board.clearReceived();
+    const ToolRun run = Run({"restore", dir});
+    EXPECT_EQ(run.status, ExitFile);
+    EXPECT_EQ(run.err, dir + "/backup.json is of backup format 2.0, newer than the 1.x this "
+                             "quorvane-cli reads: restore it with a newer quorvane-cli.\n");
+    EXPECT_TRUE(Received().empty());
+}
+
+// Hand edits of settings.ini with the manifest updated to match: restore writes to the board, so
+// it takes no value it cannot trust, where the editor's load would use a default instead.
+TEST_F(BackupTest, RestoreRefusesSettingsValuesItCannotTrustAndSendsNothing) {
+    const std::string original = MakeBackup();
+    const std::string settings = ReadText(original + "/settings.ini");
+    struct Edit {
+        const char* from;
+        const char* to;
+        const char* reason;
+    };
+    const std::vector<Edit> edits{
+        {"MidiChannel=10", "MidiChannel=99", "MidiChannel=99 is out of range (1 to 16)"},
+        {"MidiChannel=10", "MidiChannel=0", "MidiChannel=0 is out of range (1 to 16)"},
+        // Its low eight bits would give 10.
+        {"MidiChannel=10", "MidiChannel=266", "MidiChannel=266 is out of range (1 to 16)"},
+        {"MidiChannel=10", "MidiChannel=0x0A", "MidiChannel=0x0A is not a whole number"},
+        {"MidiDelay=99", "MidiDelay=abc", "MidiDelay=abc is not a whole number"},
+        {"MidiDelay=99", "MidiDelay=", "MidiDelay= is not a whole number"},
+        {"MidiDelay=99", "MidiDelay=128", "MidiDelay=128 is out of range (0 to 127)"},
+        {"MidiDelay=99\r\n", "", "MidiDelay is missing from the section MAIN_SETTINGS"},
+        {"ClockStartMode=0", "ClockStartMode=2", "ClockStartMode=2 is out of range (0 to 1)"},
+        {"SequenceTie=1", "SequenceTie=-1", "SequenceTie=-1 is out of range (0 to 1)"},
+        {"MidiClockRate=0", "MidiClockRate=16", "MidiClockRate=16 is out of range (0 to 15)"},
+        {"MidiNotePrioity=2", "MidiNotePrioity=4", "MidiNotePrioity=4 is out of range (0 to 3)"},
+        {"MidiNotePrioity=2", "MidiNotePrioity=low", "MidiNotePrioity=low is not a whole number"},
+        {"PitchbendDac=4", "PitchbendDac=5", "PitchbendDac=5 is out of range (0 to 4)"},
+        {"PitchbendRange=5", "PitchbendRange=6", "PitchbendRange=6 is out of range (0 to 5)"},
+        {"Manual1Dac=3\r\n", "", "Manual1Dac is missing from the section DAC_ASSIGNMENTS"},
+        {"[DAC_ASSIGNMENTS]", "[DAC]", "it has no DAC_ASSIGNMENTS section"},
+        {"[MAIN_SETTINGS]", "[MAIN]", "it has no MAIN_SETTINGS section"},
+    };
+    board.clearReceived();
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        const Edit& edit = edits[i];
+        const std::string dir = folder.Path("edit" + std::to_string(i));
+        fs::copy(original, dir);
+        test::WriteText(dir + "/settings.ini", Replaced(settings, edit.from, edit.to));
+        Rehash(dir);
+        const ToolRun run = Run({"restore", dir});
+        EXPECT_EQ(run.status, ExitFile) << edit.to;
+        EXPECT_EQ(run.err, dir + "/settings.ini: " + edit.reason + ".\n");
     }
+    EXPECT_TRUE(Received().empty());
+}
+
+// The files are checked and parsed from one reading each: a file replaced after its checksum
+// was checked is never taken.
+TEST_F(BackupTest, RestoreParsesTheBytesItChecked) {
+    const std::string dir = MakeBackup();
+    const std::string settings = ReadText(dir + "/settings.ini");
+    std::map<std::string, int> reads;
+    const LoadedBackup loaded = LoadBackupFiles(dir, [&](const std::string& name) {
+        ++reads[name];
+        FileContent content = ReadRegularFile(name, 64 * 1024);
+        if (name == dir + "/settings.ini") {
+            test::WriteText(name, Replaced(settings, "MidiChannel=10", "MidiChannel=3"));
+        } else if (name == dir + "/sequence1.syx") {
+            test::WriteBytes(name, {0xF0, 0x7D, 0x23, 0x24, 0x55, 0xF7});
+        }
+        return content;
+    });
+    ASSERT_TRUE(loaded.backup) << loaded.error;
+    EXPECT_EQ(loaded.backup->settings.MidiChannel, 10);
+    EXPECT_EQ(loaded.backup->sequences[SlotNumber::One].length, 8);
+    EXPECT_EQ(reads, (std::map<std::string, int>{{dir + "/backup.json", 1},
+                                                 {dir + "/settings.ini", 1},
+                                                 {dir + "/sequence1.syx", 1},
+                                                 {dir + "/sequence2.syx", 1}}));
 }
 
 } // namespace

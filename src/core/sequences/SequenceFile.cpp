@@ -73,9 +73,14 @@ int ReadSequenceFile(SequenceSlots& slots, SlotNumber slot, const std::string& f
     if (file.status != FileReadStatus::Read && file.status != FileReadStatus::TooLarge) {
         return 1;
     }
+    return ReadSequenceBytes(slots, slot, file.bytes, messages);
+}
+
+int ReadSequenceBytes(SequenceSlots& slots, SlotNumber slot, std::string_view bytes,
+                      MessageSink& messages) {
     SequenceSlot& target = slots[slot];
     target = SequenceSlot{};
-    if (const std::optional<Message> failure = ReadInto(file.bytes, target, slot)) {
+    if (const std::optional<Message> failure = ReadInto(bytes, target, slot)) {
         messages.show(*failure);
         return 1;
     }

@@ -4,6 +4,7 @@
 #include "sequences/SequenceSlot.h"
 
 #include <string>
+#include <string_view>
 
 namespace quorvane {
 
@@ -14,6 +15,12 @@ namespace quorvane {
 // in a cleared slot with length 0. At most the first 517 bytes are read.
 int ReadSequenceFile(SequenceSlots& slots, SlotNumber slot, const std::string& fileName,
                      MessageSink& messages);
+
+// Reads a sequence file's bytes that the caller has read already (and, for a backup, checked)
+// into the slot, as ReadSequenceFile does once it has read the file: 0, or 1 with `messages`
+// shown why and the slot cleared.
+int ReadSequenceBytes(SequenceSlots& slots, SlotNumber slot, std::string_view bytes,
+                      MessageSink& messages);
 
 // Writes the slot to a sequence file, with the slot's own write command in byte 3 whatever the
 // slot holds there. The target is replaced as a whole, so a failed write leaves it untouched.

@@ -32,9 +32,10 @@ constexpr std::array<TransferStep, 10> kSteps{{
 }};
 
 // The last step, the note priority, is known only to firmware 1.40 and later.
-std::span<const TransferStep> StepsFor(const MidiLink& link) {
-    const std::size_t count =
-        link.FirmwareVersion() >= kNotePriorityFirmware ? kSteps.size() : kSteps.size() - 1;
+std::span<const TransferStep> StepsFor(const MidiLink& link, bool notePriority = true) {
+    const std::size_t count = notePriority && link.FirmwareVersion() >= kNotePriorityFirmware
+                                  ? kSteps.size()
+                                  : kSteps.size() - 1;
     return std::span(kSteps).first(count);
 }
 
@@ -52,9 +53,9 @@ int ReadMainSettings(MidiLink& link, DeviceSettings& settings) {
     return accumulator;
 }
 
-int WriteMainSettings(MidiLink& link, const DeviceSettings& settings) {
+int WriteMainSettings(MidiLink& link, const DeviceSettings& settings, bool notePriority) {
     int accumulator = 0;
-    for (const TransferStep& step : StepsFor(link)) {
+    for (const TransferStep& step : StepsFor(link, notePriority)) {
         const auto value = static_cast<std::uint8_t>(settings.*step.field - step.offset);
         accumulator |= SetParameter(link, step.parameter, value);
     }

@@ -14,7 +14,8 @@ inline constexpr std::uint16_t kNotePriorityFirmware = 0x140;
 int ReadMainSettings(MidiLink& link, DeviceSettings& settings);
 
 // Writes the ten main settings to the board; every write is made whatever the earlier results.
-// Returns the OR of all results.
-int WriteMainSettings(MidiLink& link, const DeviceSettings& settings);
+// Returns the OR of all results. With `notePriority` false the note priority is left out
+// whatever the firmware: the caller has no value for it (a backup of a board before 1.40).
+int WriteMainSettings(MidiLink& link, const DeviceSettings& settings, bool notePriority = true);
 
 } // namespace quorvane
