@@ -28,7 +28,8 @@ public:
 
     // Puts it beside a board's ports, as an interface's soft-thru sits beside the board behind
     // it: what sends to `boardIn` sends to the through port as well, and what `boardOut` reaches
-    // hears the through port too. False when a connection was refused or there was none to copy.
+    // hears the through port too. Returns once the connections carry messages; false when one
+    // was refused or does not come about, or there was none to copy.
     bool connectBeside(const std::string& boardIn, const std::string& boardOut);
 
     // How many messages it has sent back so far.
@@ -41,6 +42,7 @@ private:
     ::_jack_port* input_ = nullptr;
     ::_jack_port* output_ = nullptr;
     std::atomic<std::size_t> passed_{0};
+    std::atomic<std::uint64_t> cycles_{0};
 };
 
 } // namespace quorvane::e2e
