@@ -12,6 +12,7 @@
 #include "link/DeviceProtocol.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace quorvane::reliability {
 namespace {
@@ -41,8 +42,12 @@ TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
     const auto [operation, fault] = GetParam();
     sim::BoardSimulator board;
     PrepareBoard(board);
-    testing::ThroughPort through(board);
-    LoopbackBackend backend(through);
+    // The board's own faults reach the editor as they always do, without a port in between.
+    std::optional<testing::ThroughPort> through;
+    if (IsThroughFault(fault)) {
+        through.emplace(board);
+    }
+    LoopbackBackend backend(through ? static_cast<MidiPeer&>(*through) : board);
     EditorState editor;
     MidiLink link(backend, editor.settings.MidiChannel);
     ASSERT_TRUE(testing::OpenFirstPorts(link));
@@ -56,8 +61,8 @@ TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
         board.enterBootloader();
     }
     board.waitIdle();
-    if (IsThroughFault(fault)) {
-        through.setMode(ThroughModeFor(fault));
+    if (through) {
+        through->setMode(ThroughModeFor(fault));
     } else {
         board.setFaults(FaultsFor(fault));
     }
