@@ -8,8 +8,10 @@
 #include "LateReader.h"
 #include "Scene.h"
 #include "TempFolder.h"
+#include "ThroughClient.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -177,6 +179,25 @@ TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
                               << " runs lost their last message: "
                               << ::testing::PrintToString(lost);
     RecordProperty("runs_not_counted", std::to_string(run - expected.size()));
+}
+
+// A through port sends every request back and has no board behind it: the tool says that it
+// found no board, and writes no file.
+TEST_F(CliOverJack, AThroughPortIsNoBoard) {
+    const e2e::ThroughClient through;
+    ASSERT_TRUE(through.running());
+    const std::string notFound = "Quorvane not found (could not read the version number).";
+
+    const ProgramRun identified = Expect(ExitNoBoard, {"--port", "Midi Through", "identify"});
+    EXPECT_EQ(identified.out, "");
+    EXPECT_TRUE(Contains(identified.err, notFound)) << identified.err;
+
+    const std::string file = folder_.Path("seq1.syx");
+    const ProgramRun fetched =
+        Expect(ExitNoBoard, {"--port", "Midi Through", "sequence", "get", "1", file});
+    EXPECT_TRUE(Contains(fetched.err, notFound)) << fetched.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_GT(through.passed(), 0U) << "nothing came back through the port";
 }
 
 TEST_F(CliOverJack, FirmwareUpgradeThroughTheBootloader) {

@@ -165,6 +165,19 @@ TEST_F(RequestIdentityTest, ReplyNotFramedAsIdentityGivesZeroButNoIdentity) {
     EXPECT_EQ(link.FirmwareVersion(), 0);
 }
 
+// The identity request goes out on the buffer that OpenMidi armed: its echo is passed over
+// there too, and the board's reply behind it is taken.
+TEST_F(RequestIdentityTest, TheRequestComingBackIsNoReply) {
+    const Bytes request{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
+    backend.scriptAnswer({{request, 1ms}});
+    EXPECT_EQ(RequestIdentity(link), 1);
+
+    backend.scriptAnswer({{request, 1ms}, {IdentityReply("QUORVANE    1.41"), 20ms}});
+    EXPECT_EQ(RequestIdentity(link), 0);
+    EXPECT_EQ(link.DeviceIdentity(), "QUORVANE    1.41");
+    EXPECT_EQ(link.FirmwareVersion(), 0x141);
+}
+
 TEST_F(RequestIdentityTest, SilentBoardGivesOneAfterOneWait) {
     backend.scriptAnswer({});
     const auto start = Clock::now();

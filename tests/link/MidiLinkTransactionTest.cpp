@@ -146,6 +146,77 @@ TEST_F(SysExTransaction, ALateReplyIsCapturedByTheStillArmedBuffer) {
     EXPECT_EQ(replyBytes(kReply.size()), kReply);
 }
 
+// What comes back on the input after the request: a through port echoes it, a merge (an
+// interface's soft-thru with the board behind it) echoes it and then brings the board's reply.
+struct EchoCase {
+    const char* name;
+    Bytes request;
+    std::vector<testing::ScriptedBackend::Delivery> input;
+    int result;
+    Bytes captured; // the start of the reply buffer when a reply was taken
+};
+
+void PrintTo(const EchoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Bytes Firmware2048() {
+    Bytes message(2048, 0x12);
+    message.front() = 0xF0;
+    message.back() = 0xF7;
+    return message;
+}
+
+const Bytes kAcknowledgement{0xF0, 0x7D, 0x23, 0x22, 0x00, 0x41, 0xF7};
+
+class EchoedRequest : public ScriptedLinkTest, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(EchoedRequest, IsNeverTakenForTheReply) {
+    const EchoCase& c = GetParam();
+    backend.scriptAnswer(c.input);
+
+    EXPECT_EQ(link.SysExTransaction(c.request), c.result);
+
+    if (c.result == 0) {
+        EXPECT_EQ(replyBytes(c.captured.size()), c.captured);
+    } else {
+        // Passed over, not swallowed: the buffer is still armed for a reply.
+        EXPECT_FALSE(link.ReplyReturned());
+        EXPECT_EQ(link.ReplyBuffer()[0], 0);
+        backend.deliverNow(kReply);
+        const auto giveUpAt = Clock::now() + 2s;
+        while (!link.ReplyReturned() && Clock::now() < giveUpAt) {
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(replyBytes(kReply.size()), kReply);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Through, EchoedRequest,
+    ::testing::Values(EchoCase{"EchoOnly", kRequest, {{kRequest, 1ms}}, 1, {}},
+                      EchoCase{
+                          "EchoThenReply", kRequest, {{kRequest, 1ms}, {kReply, 20ms}}, 0, kReply},
+                      // A message one byte away from the request is a reply like any other.
+                      EchoCase{"OtherParameterNumber",
+                               kRequest,
+                               {{{0xF0, 0x7D, 0x23, 0x21, 0x03, 0xF7}, 1ms}},
+                               0,
+                               {0xF0, 0x7D, 0x23, 0x21, 0x03, 0xF7}},
+                      EchoCase{"RequestCutShort",
+                               kRequest,
+                               {{{0xF0, 0x7D, 0x23, 0x21, 0xF7}, 1ms}},
+                               0,
+                               {0xF0, 0x7D, 0x23, 0x21, 0xF7}},
+                      // Longer than the reply buffer: the whole message is compared, not what fits.
+                      EchoCase{"LongEchoOnly", Firmware2048(), {{Firmware2048(), 1ms}}, 1, {}},
+                      EchoCase{"LongEchoThenAcknowledgement",
+                               Firmware2048(),
+                               {{Firmware2048(), 1ms}, {kAcknowledgement, 20ms}},
+                               0,
+                               kAcknowledgement}),
+    testing::CaseName{});
+
 using IdentityCapture = ScriptedLinkTest;
 
 struct VersionCase {

@@ -109,6 +109,10 @@ std::string Name(Fault fault) {
         return "PortVanishes";
     case Fault::ServerKilled:
         return "ServerKilled";
+    case Fault::ThroughPort:
+        return "ThroughPort";
+    case Fault::ThroughMerge:
+        return "ThroughMerge";
     }
     return "?";
 }
@@ -196,6 +200,7 @@ std::optional<Message> Perform(Operation operation, MidiLink& link, EditorState&
 bool Succeeds(Operation operation, Fault fault) {
     switch (fault) {
     case Fault::UnrelatedTraffic:
+    case Fault::ThroughMerge:
         return true;
     case Fault::NoAcknowledgement:
         // Only acknowledgements lose their mark; values, dumps and the identity get through.

@@ -45,7 +45,16 @@ enum class Fault {
     UnrelatedTraffic,
     PortVanishes,
     ServerKilled,
+    // The editor's ports are a through port: every request comes straight back, and no board
+    // answers.
+    ThroughPort,
+    // A through port with the board behind it: every request comes straight back, followed by
+    // the board's reply.
+    ThroughMerge,
 };
+
+// The faults of the MIDI path that sends every request back to the editor.
+inline constexpr Fault kThroughFaults[] = {Fault::ThroughPort, Fault::ThroughMerge};
 
 std::string Name(Operation operation);
 // "Late1000ms": the late fault's name carries kLateBy.

@@ -7,11 +7,15 @@
 // in which the simulator sent its reply to that request before the plug was pulled (a loaded
 // machine delays the test's threads and the server's shutdown) shows nothing about the fault and
 // is repeated on a fresh server, as is a try whose set-up got no reply in time.
+//
+// Besides, the exchanges behind a through port that sends every request back: alone, and beside
+// the simulator as an interface's soft-thru (a merge).
 
 #include "FaultMatrix.h"
 #include "MessagePrinter.h"
 #include "RtMidiBackend.h"
 #include "Scene.h"
+#include "ThroughClient.h"
 #include "firmware/ServiceCommands.h"
 #include "link/DeviceProtocol.h"
 
@@ -32,7 +36,8 @@ using e2e::ListedName;
 // Once the server has died, each send waits at most the backend's stall limit.
 constexpr std::chrono::milliseconds kStallPerExchange{500};
 
-bool SelectAndOpen(MidiLink& link, const e2e::SimulatorProgram& simulator) {
+// Opens the link on the ports named: `boardIn` the one it sends to, `boardOut` the one it hears.
+bool SelectAndOpen(MidiLink& link, const std::string& boardIn, const std::string& boardOut) {
     link.EnumerateMidiPorts();
     const auto find = [](const auto& entries, const std::string& name) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -42,9 +47,13 @@ bool SelectAndOpen(MidiLink& link, const e2e::SimulatorProgram& simulator) {
         }
         return -1;
     };
-    link.SelectedOutputPort = find(link.MidiPortTable.Outputs, simulator.in);
-    link.SelectedInputPort = find(link.MidiPortTable.Inputs, simulator.out);
+    link.SelectedOutputPort = find(link.MidiPortTable.Outputs, boardIn);
+    link.SelectedInputPort = find(link.MidiPortTable.Inputs, boardOut);
     return link.SelectedOutputPort >= 0 && link.SelectedInputPort >= 0 && link.OpenMidi() == 0;
+}
+
+bool SelectAndOpen(MidiLink& link, const e2e::SimulatorProgram& simulator) {
+    return SelectAndOpen(link, simulator.in, simulator.out);
 }
 
 bool IsReceived(const std::string& line) {
@@ -191,6 +200,77 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::ValuesIn(kAllOperations),
                      testing::Values(Fault::PortVanishes, Fault::ServerKilled)),
     [](const testing::TestParamInfo<Cell>& info) { return CellName(info.param); });
+
+// The identity, parameter read and write, sequence fetch and firmware block exchanges.
+constexpr Operation kThroughOperations[] = {Operation::Identify, Operation::ReadSettings,
+                                            Operation::WriteSettings, Operation::GetSequence,
+                                            Operation::UploadFirmware};
+
+bool IsRead(Operation operation) {
+    return operation == Operation::ReadSettings || operation == Operation::GetSequence;
+}
+
+class JackThroughPort : public testing::TestWithParam<Cell> {};
+
+// Alone, the through port gives the outcome of a board that does not answer and changes
+// nothing; beside the board, the board's replies behind the echoes are taken: the operation
+// succeeds and reads what the same read over a plain connection reads.
+TEST_P(JackThroughPort, EchoesAreNoReplies) {
+    const auto [operation, fault] = GetParam();
+    e2e::Scene scene;
+    std::string failure;
+    ASSERT_TRUE(scene.start(failure)) << failure;
+    e2e::ThroughClient through;
+    ASSERT_TRUE(through.running());
+    EditorState editor;
+    EditorSide side(editor);
+    MidiLink& link = side.link();
+
+    std::optional<EditorState> plainRead;
+    if (fault == Fault::ThroughPort) {
+        ASSERT_TRUE(SelectAndOpen(link, through.in(), through.out()));
+    } else {
+        ASSERT_TRUE(SelectAndOpen(link, scene.simulator));
+        if (operation != Operation::Identify) {
+            ASSERT_EQ(RequestIdentity(link), 0);
+        }
+        if (operation == Operation::UploadFirmware) {
+            ASSERT_EQ(LaunchBootloader(link), std::nullopt);
+        }
+        if (IsRead(operation)) {
+            plainRead = editor;
+            ASSERT_EQ(Perform(operation, link, *plainRead), ExpectedMessage(operation, fault));
+        }
+        ASSERT_TRUE(through.connectBeside(scene.simulator.in, scene.simulator.out));
+    }
+
+    const EditorState before = editor;
+    const std::size_t passedBefore = through.passed();
+    const auto start = Clock::now();
+    const std::optional<Message> shown =
+        e2e::WithinHangBound(Name(operation), [&] { return Perform(operation, link, editor); });
+    const auto waited = Clock::now() - start;
+
+    EXPECT_GT(through.passed(), passedBefore) << "nothing came back through the port";
+    EXPECT_EQ(shown, ExpectedMessage(operation, fault));
+    EXPECT_LE(waited, RulesWait(operation, link.timing(), before) + kHangMargin);
+    const bool succeeds = Succeeds(operation, fault);
+    ExpectUnchangedWhereRulesSay(operation, succeeds, before, editor);
+    if (operation == Operation::Identify) {
+        EXPECT_EQ(link.DeviceIdentity(), succeeds ? "QUORVANE FW 1.41" : "");
+    }
+    if (plainRead) {
+        EXPECT_EQ(editor.settings, plainRead->settings);
+        EXPECT_EQ(editor.slots[kSequenceSlot], plainRead->slots[kSequenceSlot]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveExchanges, JackThroughPort,
+                         testing::Combine(testing::ValuesIn(kThroughOperations),
+                                          testing::ValuesIn(kThroughFaults)),
+                         [](const testing::TestParamInfo<Cell>& info) {
+                             return CellName(info.param);
+                         });
 
 } // namespace
 } // namespace quorvane::reliability

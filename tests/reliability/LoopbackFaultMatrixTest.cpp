@@ -1,6 +1,6 @@
-// Every board operation against every fault that the simulated board shows in-process: the
-// message the handler shows, the time it takes, and what the operation changes in the editor and
-// on the board.
+// Every board operation against every fault that the simulated board shows in-process, and
+// behind a through port that sends every request back: the message the handler shows, the time
+// it takes, and what the operation changes in the editor and on the board.
 
 #include "BoardFaults.h"
 #include "BoardSimulator.h"
@@ -8,14 +8,33 @@
 #include "FirstPorts.h"
 #include "LoopbackBackend.h"
 #include "MessagePrinter.h"
+#include "ThroughPort.h"
 #include "link/DeviceProtocol.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace quorvane::reliability {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::ThroughMode;
+
+// Where the matrix puts the through port for the fault: only the through faults have one.
+ThroughMode ThroughModeFor(Fault fault) {
+    switch (fault) {
+    case Fault::ThroughPort:
+        return ThroughMode::ThroughPort;
+    case Fault::ThroughMerge:
+        return ThroughMode::ThroughMerge;
+    default:
+        return ThroughMode::Cable;
+    }
+}
+
+bool IsThroughFault(Fault fault) {
+    return ThroughModeFor(fault) != ThroughMode::Cable;
+}
 
 class LoopbackFaultMatrix : public ::testing::TestWithParam<Cell> {};
 
@@ -23,7 +42,12 @@ TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
     const auto [operation, fault] = GetParam();
     sim::BoardSimulator board;
     PrepareBoard(board);
-    LoopbackBackend backend(board);
+    // The board's own faults reach the editor as they always do, without a port in between.
+    std::optional<testing::ThroughPort> through;
+    if (IsThroughFault(fault)) {
+        through.emplace(board);
+    }
+    LoopbackBackend backend(through ? static_cast<MidiPeer&>(*through) : board);
     EditorState editor;
     MidiLink link(backend, editor.settings.MidiChannel);
     ASSERT_TRUE(testing::OpenFirstPorts(link));
@@ -37,7 +61,11 @@ TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
         board.enterBootloader();
     }
     board.waitIdle();
-    board.setFaults(FaultsFor(fault));
+    if (through) {
+        through->setMode(ThroughModeFor(fault));
+    } else {
+        board.setFaults(FaultsFor(fault));
+    }
 
     const EditorState before = editor;
     const auto start = Clock::now();
@@ -59,6 +87,13 @@ TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
 INSTANTIATE_TEST_SUITE_P(EveryOperation, LoopbackFaultMatrix,
                          ::testing::Combine(::testing::ValuesIn(kAllOperations),
                                             ::testing::ValuesIn(kBoardFaults)),
+                         [](const ::testing::TestParamInfo<Cell>& info) {
+                             return CellName(info.param);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(BehindAThroughPort, LoopbackFaultMatrix,
+                         ::testing::Combine(::testing::ValuesIn(kAllOperations),
+                                            ::testing::ValuesIn(kThroughFaults)),
                          [](const ::testing::TestParamInfo<Cell>& info) {
                              return CellName(info.param);
                          });

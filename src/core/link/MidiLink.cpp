@@ -127,6 +127,7 @@ int MidiLink::SysExTransaction(std::span<const std::uint8_t> message, std::size_
 
 bool MidiLink::SendSysExAndWait(std::span<const std::uint8_t> message,
                                 std::chrono::milliseconds settle) {
+    RememberRequest(message);
     const auto sendStart = Clock::now();
     if (!backend_.sendSysEx(message)) {
         std::this_thread::sleep_for(timing_.poll);
@@ -174,10 +175,12 @@ bool MidiLink::WaitForReply(std::chrono::microseconds grace) const {
 void MidiLink::ArmReplyBuffer() {
     DisarmReplyBuffer();
     buffer_.fill(0);
+    // An armed buffer waits for the reply to a request not sent yet.
+    request_.clear();
     state_.store(BufferState::Armed, std::memory_order_release);
 }
 
-void MidiLink::DisarmReplyBuffer() {
+MidiLink::BufferState MidiLink::DisarmReplyBuffer() {
     // Takes the buffer back from the input callback, waiting out a capture in progress (a copy
     // of at most 1024 bytes).
     BufferState current = state_.load(std::memory_order_acquire);
@@ -188,9 +191,18 @@ void MidiLink::DisarmReplyBuffer() {
         } else if (state_.compare_exchange_weak(current, BufferState::Idle,
                                                 std::memory_order_acq_rel,
                                                 std::memory_order_acquire)) {
-            return;
+            return current;
         }
     }
+}
+
+void MidiLink::RememberRequest(std::span<const std::uint8_t> message) {
+    // The identity request goes out on the buffer that OpenMidi armed, so the buffer is taken
+    // back for the copy and handed over again as it was. A message arriving meanwhile is passed
+    // over: it came before the request and cannot answer it.
+    const BufferState previous = DisarmReplyBuffer();
+    request_.assign(message.begin(), message.end());
+    state_.store(previous, std::memory_order_release);
 }
 
 void MidiLink::ClearIdentityCapture() {
@@ -216,6 +228,12 @@ void MidiLink::MidiInCallback(std::span<const std::uint8_t> message) {
     BufferState expected = BufferState::Armed;
     if (!state_.compare_exchange_strong(expected, BufferState::Filling,
                                         std::memory_order_acquire)) {
+        return;
+    }
+    if (std::ranges::equal(message, request_)) {
+        // The request itself, come back through a through port or a merge: the buffer stays
+        // armed for the reply that may still follow.
+        state_.store(BufferState::Armed, std::memory_order_release);
         return;
     }
     const std::size_t kept = std::min(message.size(), kReplyBufferSize);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quorvane {
 
@@ -78,6 +79,8 @@ public:
     // Sends one complete SysEx message and waits for the board's reply in the reply buffer.
     // 0 a reply has arrived; 1 nothing was sent or no reply arrived. `longestReply` is the
     // length of the longest reply the request can draw; the grace period grows by its wire time.
+    // The request itself coming back (a through port, a loopback cable, an interface's
+    // soft-thru) is no reply: the wait goes on for one.
     int SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply = 0);
 
     // Channel messages on the link's MIDI channel: 0 sent, 1 refused.
@@ -96,7 +99,7 @@ public:
     // that OpenMidi left: forget the last identity and mark the buffer's start as empty...
     void ClearIdentityCapture();
     // ...send one SysEx message, wait `settle`, then until it has left; false when refused or
-    // when it never left...
+    // when it never left. From then on that message arriving is never taken for the reply...
     bool SendSysExAndWait(std::span<const std::uint8_t> message, std::chrono::milliseconds settle);
     // ...and look once whether a reply has come back.
     bool ReplyReturned() const;
@@ -109,7 +112,9 @@ private:
     enum class BufferState : int { Idle, Armed, Filling, Returned };
 
     void ArmReplyBuffer();
-    void DisarmReplyBuffer();
+    // Takes the buffer back to Idle and returns the state it was in.
+    BufferState DisarmReplyBuffer();
+    void RememberRequest(std::span<const std::uint8_t> message);
     void MidiInCallback(std::span<const std::uint8_t> message);
     bool WaitForReply(std::chrono::microseconds grace) const;
     std::chrono::microseconds WireTime(std::size_t bytes) const;
@@ -130,6 +135,9 @@ private:
     // identity written in Filling are visible once the state reads Returned.
     std::atomic<BufferState> state_{BufferState::Idle};
     std::array<std::uint8_t, kReplyBufferSize> buffer_{};
+    // The SysEx message sent last, owned like the buffer: the callback compares each message
+    // with it in Filling, so that an echo of the request is passed over.
+    std::vector<std::uint8_t> request_;
 
     mutable std::mutex identityMutex_;
     std::string identity_;
