@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace quorvane::cli {
 
@@ -15,8 +16,10 @@ FolderTarget InspectFolderTarget(const std::filesystem::path& target);
 // place, so the target appears whole or not at all. Removed with its content unless committed.
 class StagedFolder {
 public:
-    // Creates the folder; null when it cannot be created.
-    static std::unique_ptr<StagedFolder> Create(const std::filesystem::path& target);
+    // Creates the folder, with the mode that the umask gives a new folder; null, with the
+    // reason in `error`, when it cannot be created.
+    static std::unique_ptr<StagedFolder> Create(const std::filesystem::path& target,
+                                                std::error_code& error);
     ~StagedFolder();
     StagedFolder(const StagedFolder&) = delete;
     StagedFolder& operator=(const StagedFolder&) = delete;
@@ -25,7 +28,8 @@ public:
 
     // Puts the folder in the target's place. A missing or empty target is replaced at once; a
     // folder with content is first moved aside and removed only once the new one stands in its
-    // place. False when the target is as it was.
+    // place. Once it stands there, the folder that holds it is synced, so that the new name
+    // lasts through a power cut. False when the target is as it was.
     bool Commit();
 
 private:

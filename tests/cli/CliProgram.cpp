@@ -14,12 +14,16 @@ extern char** environ;
 namespace quorvane::cli {
 
 ProgramRun RunCliProgram(const std::vector<std::string>& args) {
+    return RunProgram(QUORVANE_CLI_PATH, args);
+}
+
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args) {
     using namespace std::chrono_literals;
     const test::TempFolder folder;
     const std::string outPath = folder.Path("out");
     const std::string errPath = folder.Path("err");
 
-    std::vector<std::string> argv{QUORVANE_CLI_PATH};
+    std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& argument : argv) {

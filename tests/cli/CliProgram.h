@@ -12,8 +12,12 @@ struct ProgramRun {
     std::string err;
 };
 
-// Runs quorvane-cli with `args` in the test's environment (its JACK server) and waits for it to
-// end; a run that has not ended after a minute is killed and reported with status -1.
+// Runs the program at `path` with `args` in the test's environment (its JACK server), with
+// stdin from /dev/null, and waits for it to end; a run that has not ended after a minute is
+// killed and reported with status -1.
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args);
+
+// RunProgram for quorvane-cli.
 ProgramRun RunCliProgram(const std::vector<std::string>& args);
 
 } // namespace quorvane::cli

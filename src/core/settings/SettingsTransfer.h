@@ -3,6 +3,8 @@
 #include "link/MidiLink.h"
 #include "settings/DeviceSettings.h"
 
+#include <functional>
+
 namespace quorvane {
 
 // The firmware from which on the board keeps the note priority (1.40).
@@ -13,8 +15,12 @@ inline constexpr std::uint16_t kNotePriorityFirmware = 0x140;
 // exchange succeeded. The note priority takes part only from firmware 1.40 on.
 int ReadMainSettings(MidiLink& link, DeviceSettings& settings);
 
+// Told after each write of a main setting which one it was and the exchange's result.
+using MainSettingWritten = std::function<void(std::uint8_t DeviceSettings::*field, int result)>;
+
 // Writes the ten main settings to the board; every write is made whatever the earlier results.
-// Returns the OR of all results.
-int WriteMainSettings(MidiLink& link, const DeviceSettings& settings);
+// Returns the OR of all results; `written`, when given, hears of each.
+int WriteMainSettings(MidiLink& link, const DeviceSettings& settings,
+                      const MainSettingWritten& written = {});
 
 } // namespace quorvane
