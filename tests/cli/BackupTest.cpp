@@ -365,7 +365,7 @@ TEST_F(BackupTest, DryRunWithABoardListsWhatWouldChange) {
          ": nothing to change; the board holds the DAC routing, sequence 1 as the backup does.\n"},
     };
     for (const Case& c : cases) {
-        SetUp();
+        SetUp(); // the board as the backup found it
         c.change(board);
         board.waitIdle();
         const std::string before = BoardState();
