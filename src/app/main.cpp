@@ -3,6 +3,7 @@
 // before any window opens when the command line cannot be used.
 #include "EditorForms.h"
 #include "MidiApiChoice.h"
+#include "ProgramVersion.h"
 #include "QtUserDialogs.h"
 #include "QuorvaneApplication.h"
 #include "RtMidiBackend.h"
@@ -45,7 +46,8 @@ ReadCommandLine(const quorvane::QuorvaneApplication& application) {
 
 int main(int argc, char** argv) {
     quorvane::QuorvaneApplication application(argc, argv);
-    quorvane::QuorvaneApplication::setApplicationVersion(QStringLiteral(QUORVANE_VERSION));
+    quorvane::QuorvaneApplication::setApplicationVersion(
+        QString::fromLatin1(quorvane::kProgramVersion));
     const std::optional<quorvane::rtmidi::MidiApiChoice> api = ReadCommandLine(application);
     if (!api) {
         return 1;

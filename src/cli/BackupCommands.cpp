@@ -1,23 +1,23 @@
-// The subcommands that back up everything the board holds into a folder and restore it from
-// one: the main settings, the DAC routing with the pitch-bend range, and both sequences.
+// The subcommands that back up everything the board holds into a folder, check such a folder
+// and restore it: the main settings, the DAC routing with the pitch-bend range, and both
+// sequences.
 #include "BackupFiles.h"
 #include "BackupFolderCheck.h"
+#include "BackupParts.h"
+#include "BackupVerify.h"
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "Interruption.h"
+#include "RestoreDryRun.h"
 #include "StagedFolder.h"
 #include "VersionText.h"
-#include "sequences/SequenceMessages.h"
-#include "sequences/SequenceTransfer.h"
-#include "settings/SettingsKeys.h"
+#include "settings/DacAssignments.h"
 #include "settings/SettingsTransfer.h"
-#include "settings/TransferMessages.h"
 
-#include <algorithm>
-#include <array>
 #include <ctime>
-#include <functional>
+#include <memory>
 #include <optional>
+#include <system_error>
 
 namespace quorvane::cli {
 
@@ -29,18 +29,13 @@ struct BackupOptions {
     std::string folder;
     bool force = false;
     bool dryRun = false;
+    std::vector<std::string> only; // restore: the parts to restore by option name; empty: all
 };
-
-constexpr std::array<SlotNumber, 2> kSlots{SlotNumber::One, SlotNumber::Two};
 
 // "dir/" names the folder "dir".
 fs::path FolderPath(const std::string& folder) {
     fs::path path(folder);
     return path.has_filename() ? path : path.parent_path();
-}
-
-std::string FirmwareOf(MidiLink& link) {
-    return link.DeviceIdentity().empty() ? "unknown" : VersionText(link.FirmwareVersion());
 }
 
 std::string UtcNow() {
@@ -52,43 +47,19 @@ std::string UtcNow() {
     return text;
 }
 
-DacAssignments Routing(const DeviceSettings& settings, std::uint8_t range) {
-    // A value the board should not hold is kept as OFF, as the CV/DAC page shows it and its
-    // next write sends it.
-    DacAssignments routing;
-    for (const DacValue& source : kDacSources) {
-        const std::uint8_t dac = settings.*source.field;
-        routing.*source.assignment = dac <= source.max ? dac : std::uint8_t{DacOff};
-    }
-    routing.PitchbendRange = range;
-    return routing;
-}
-
 // Reads everything the backup keeps. ExitOk, or the failure's status once it has been printed;
 // a read that failed because a signal stopped the sends is left to the caller to report.
 int ReadBoard(MidiLink& link, Console& console, const Interruption& interruption,
               BoardBackup& backup) {
-    const auto fail = [&console, &interruption](const auto& outcome) {
-        if (!interruption.Requested()) {
-            PrintFailure(console, outcome);
-        }
-        return ExitBoard;
-    };
     backup.identity = link.DeviceIdentity();
     backup.firmware = FirmwareOf(link);
     backup.hasNotePriority = link.FirmwareVersion() >= kNotePriorityFirmware;
-    if (const int accumulator = ReadMainSettings(link, backup.settings); accumulator != 0) {
-        return fail(ReadOutcome(accumulator));
-    }
-    DeviceSettings routing;
-    std::uint8_t range = kPitchbendRangeDefault;
-    if (const int accumulator = ReadDacAssignments(link, routing, range); accumulator != 0) {
-        return fail(ReadOutcome(accumulator));
-    }
-    backup.dac = Routing(routing, range);
-    for (const SlotNumber slot : kSlots) {
-        if (GetSequence(backup.sequences, slot, link) != GetSequenceDone) {
-            return fail(SequenceReadOutcome(slot, false));
+    for (const BackupPart part : kBackupParts) {
+        if (const auto failure = ReadPart(link, part, backup)) {
+            if (!interruption.Requested()) {
+                PrintFailure(console, *failure);
+            }
+            return ExitBoard;
         }
     }
     return ExitOk;
@@ -153,9 +124,11 @@ int Backup(ToolContext& context, const BackupOptions& options) {
     }
     // Created before the board is reached, so that a place where nothing can be written costs
     // no exchange; removed again unless the backup is complete.
-    const std::unique_ptr<StagedFolder> staged = StagedFolder::Create(target);
+    std::error_code why;
+    const std::unique_ptr<StagedFolder> staged = StagedFolder::Create(target, why);
     if (!staged) {
-        console.err << "Unable to create a folder beside " << options.folder << ".\n";
+        console.err << "Unable to create a folder beside " << options.folder << ": "
+                    << why.message() << ".\n";
         return ExitFile;
     }
     BoardSession session(interruption.Wrap(context.makeBackend), context.session, console);
@@ -171,11 +144,7 @@ int Backup(ToolContext& context, const BackupOptions& options) {
     if (read != ExitOk) {
         return read;
     }
-    const Manifest about{backup.identity,
-                         backup.firmware,
-                         UtcNow(),
-                         std::string("quorvane-cli ") + QUORVANE_VERSION,
-                         {}};
+    const Manifest about{backup.identity, backup.firmware, UtcNow(), ToolVersionText(), {}};
     if (const auto failure = WriteBackupFiles(staged->Path(), backup, about)) {
         console.err << *failure << '\n';
         return ExitFile;
@@ -197,136 +166,107 @@ int Backup(ToolContext& context, const BackupOptions& options) {
     return ExitOk;
 }
 
-void PrintPlan(std::ostream& out, const BoardBackup& backup, const std::string& folder) {
-    out << "Dry run: nothing is sent. Restoring " << folder << " (backup of [" << backup.identity
-        << "], firmware " << backup.firmware << ") would write:\n  main settings  ";
-    for (const SettingsKey& key : kSettingsKeys) {
-        if (key.field != &DeviceSettings::NotePriority) {
-            out << key.name << '=' << static_cast<int>(backup.settings.*key.field) << ' ';
-        } else if (backup.hasNotePriority) {
-            out << key.name << '=' << static_cast<int>(backup.settings.*key.field) << '\n'
-                << "                 (MidiNotePrioity only to firmware 1.40 and later)\n";
-        } else {
-            out << "\n                 (no MidiNotePrioity: the backup holds none, the board's "
-                   "is left as it is)\n";
-        }
-    }
-    out << "  DAC routing   ";
-    for (const DacValue& key : kDacValues) {
-        out << ' ' << key.name << '=' << static_cast<int>(backup.dac.*key.assignment);
-    }
-    out << '\n';
-    for (const SlotNumber slot : kSlots) {
-        out << "  sequence " << static_cast<int>(slot) << "     " << backup.sequences[slot].length
-            << " bytes from " << SequenceFileName(slot) << '\n';
-    }
-}
-
-// One part of a restore: how to write it and how to tell that the board holds it afterwards.
-struct RestorePart {
-    std::string name;
-    std::function<bool()> write;
-    std::function<bool()> readsBack;
-};
-
-// The board keeps a sequence with its own dump command in byte 3; the rest must be the same.
-bool SameSequence(const SequenceSlot& board, const SequenceSlot& sent) {
-    if (board.length != sent.length) {
-        return false;
-    }
-    const std::size_t length = static_cast<std::size_t>(sent.length);
-    return std::equal(board.data.begin(), board.data.begin() + 3, sent.data.begin()) &&
-           std::equal(board.data.begin() + 4, board.data.begin() + length, sent.data.begin() + 4);
-}
-
-std::vector<RestorePart> RestoreParts(MidiLink& link, DeviceSettings& settings,
-                                      const BoardBackup& backup) {
-    std::vector<RestorePart> parts;
-    parts.push_back({"the main settings",
-                     [&link, &backup] {
-                         return WriteMainSettings(link, backup.settings, backup.hasNotePriority) ==
-                                0;
-                     },
-                     [&link, &backup] {
-                         DeviceSettings board = backup.settings;
-                         const bool read = ReadMainSettings(link, board) == 0;
-                         // A note priority the backup does not hold is the board's own.
-                         if (!backup.hasNotePriority) {
-                             board.NotePriority = backup.settings.NotePriority;
-                         }
-                         return read && board == backup.settings;
-                     }});
-    parts.push_back({"the DAC routing",
-                     [&link, &settings, &backup] {
-                         return WriteDacAssignments(link, settings, backup.dac) == 0;
-                     },
-                     [&link, &backup] {
-                         DeviceSettings board;
-                         std::uint8_t range = 0;
-                         return ReadDacAssignments(link, board, range) == 0 &&
-                                Routing(board, range) == backup.dac;
-                     }});
-    for (const SlotNumber slot : kSlots) {
-        parts.push_back({"sequence " + std::to_string(static_cast<int>(slot)),
-                         [&link, &backup, slot] {
-                             return SetSequence(backup.sequences, slot, link) == SetSequenceDone;
-                         },
-                         [&link, &backup, slot] {
-                             SequenceSlots board;
-                             return GetSequence(board, slot, link) == GetSequenceDone &&
-                                    SameSequence(board[slot], backup.sequences[slot]);
-                         }});
-    }
-    return parts;
-}
-
-std::string Listed(const std::vector<RestorePart>& parts, std::size_t from, std::size_t to) {
+std::string Joined(const std::vector<std::string>& names) {
     std::string list;
-    for (std::size_t i = from; i < to; ++i) {
-        list += (i == from ? "" : ", ") + parts[i].name;
+    for (const std::string& name : names) {
+        list += (list.empty() ? "" : ", ") + name;
     }
-    return list.empty() ? "nothing" : list;
+    return list.empty() ? "none" : list;
+}
+
+void PrintWriteFailure(Console& console, const std::vector<BackupPart>& parts, std::size_t failed,
+                       const PartWrite& write) {
+    const auto at = parts.begin() + static_cast<std::ptrdiff_t>(failed);
+    console.err << "Restore failed: " << PartTitle(parts[failed])
+                << " not written. Written: " << ListedTitles({parts.begin(), at})
+                << ". Not written: " << ListedTitles({at, parts.end()}) << ".\n";
+    // The values of the failed part went out one by one: which of them the board took.
+    if (!write.unacknowledged.empty()) {
+        console.err << "Of " << PartTitle(parts[failed])
+                    << ", written: " << Joined(write.acknowledged)
+                    << "; not acknowledged: " << Joined(write.unacknowledged) << ".\n";
+    }
 }
 
 // Says how far a restore that a signal stopped had come: parts [0, written) are on the board,
 // part `written` has been sent in part when `partly`, and with `checked` set the writing was
 // over and parts [0, *checked) have been read back (any that differed has been reported).
 int RestoreInterrupted(Console& console, const Interruption& interruption,
-                       const std::vector<RestorePart>& parts, std::size_t written, bool partly,
+                       const std::vector<BackupPart>& parts, std::size_t written, bool partly,
                        std::optional<std::size_t> checked = std::nullopt) {
+    const auto listed = [&parts](std::size_t from, std::size_t to) {
+        return ListedTitles({parts.begin() + static_cast<std::ptrdiff_t>(from),
+                             parts.begin() + static_cast<std::ptrdiff_t>(to)});
+    };
     console.err << "Restore interrupted";
     if (checked) {
-        console.err << " while reading back. Written: " << Listed(parts, 0, parts.size())
-                    << ". Read back: " << Listed(parts, 0, *checked)
-                    << ". Not read back: " << Listed(parts, *checked, parts.size()) << ".\n";
+        console.err << " while reading back. Written: " << listed(0, parts.size())
+                    << ". Read back: " << listed(0, *checked)
+                    << ". Not read back: " << listed(*checked, parts.size()) << ".\n";
         return interruption.ExitStatus();
     }
-    console.err << ". Written: " << Listed(parts, 0, written) << '.';
+    console.err << ". Written: " << listed(0, written) << '.';
     if (partly) {
-        console.err << " Written in part: " << parts[written].name << '.';
+        console.err << " Written in part: " << PartTitle(parts[written]) << '.';
         ++written;
     }
-    console.err << " Not written: " << Listed(parts, written, parts.size()) << ".\n";
+    console.err << " Not written: " << listed(written, parts.size()) << ".\n";
     return interruption.ExitStatus();
+}
+
+// Reads every part back. ExitOk when each holds what the backup holds; ExitBoard when one did
+// not read back, once each has been reported; the interruption's status when a signal stopped it.
+int ReadsBack(MidiLink& link, Console& console, const Interruption& interruption,
+              const std::vector<BackupPart>& parts, const BoardBackup& backup) {
+    bool verified = true;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const BackupPart part = parts[i];
+        std::vector<std::string> changes;
+        const ReadBack readBack =
+            interruption.Requested() ? ReadBack::Failed : ReadPartBack(link, part, backup, changes);
+        if (interruption.Requested()) {
+            return RestoreInterrupted(console, interruption, parts, parts.size(), false, i);
+        }
+        switch (readBack) {
+        case ReadBack::Same:
+            continue;
+        case ReadBack::Failed:
+            console.err << "Verification failed: " << PartTitle(part)
+                        << " could not be read back.\n";
+            break;
+        case ReadBack::Differs:
+            console.err << "Verification failed: " << PartTitle(part)
+                        << " did not read back as the backup holds it (the board's value -> "
+                           "the backup's):\n";
+            for (const std::string& change : changes) {
+                console.err << "  " << change << '\n';
+            }
+            break;
+        }
+        verified = false;
+    }
+    return verified ? ExitOk : ExitBoard;
 }
 
 int Restore(ToolContext& context, const BackupOptions& options) {
     Console& console = context.console;
     Interruption interruption;
-    const LoadedBackup loaded = LoadBackupFiles(FolderPath(options.folder));
+    const LoadedBackup loaded = LoadBackupFolder(options.folder);
     if (!loaded.backup) {
         console.err << loaded.error << '\n';
         return ExitFile;
     }
     const BoardBackup& backup = *loaded.backup;
+    const std::vector<BackupPart> parts = ChosenParts(options.only);
     // The editor never writes two sources to one DAC.
-    if (const auto conflict = FindDacConflict(backup.dac)) {
-        PrintFailure(console, *conflict);
-        return ExitUsage;
+    if (Includes(parts, BackupPart::Dac)) {
+        if (const auto conflict = FindDacConflict(backup.dac)) {
+            PrintFailure(console, *conflict);
+            return ExitUsage;
+        }
     }
     if (options.dryRun) {
-        PrintPlan(console.out, backup, options.folder);
-        return ExitOk;
+        return DryRunRestore(context, backup, parts, options.folder);
     }
     BoardSession session(interruption.Wrap(context.makeBackend), context.session, console);
     session.settings() = backup.settings;
@@ -335,56 +275,46 @@ int Restore(ToolContext& context, const BackupOptions& options) {
     }
     interruption.StopSendingOnSignal();
     MidiLink& link = session.link();
-    if (const std::string firmware = FirmwareOf(link); firmware != backup.firmware) {
-        console.err << "Warning: the board runs firmware " << firmware
-                    << "; the backup was made from firmware " << backup.firmware << ".\n";
+    for (const std::string& warning : FirmwareWarnings(link, backup, parts)) {
+        console.err << warning << '\n';
     }
-    if (!backup.hasNotePriority) {
-        if (link.FirmwareVersion() >= kNotePriorityFirmware) {
-            console.err << "Note: the backup holds no note priority (its board's firmware "
-                           "predates 1.40); the board's note priority is left as it is.\n";
-        }
-    } else if (link.FirmwareVersion() < kNotePriorityFirmware) {
-        console.err << "Warning: the note priority is not written: the board's firmware keeps it "
-                       "from 1.40 on.\n";
-    }
-    const std::vector<RestorePart> parts = RestoreParts(link, session.settings(), backup);
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (interruption.Requested()) {
             return RestoreInterrupted(console, interruption, parts, i, false);
         }
         const std::uint64_t sentBefore = interruption.SysExSent();
-        const bool written = parts[i].write();
+        const PartWrite write = WritePart(link, session.settings(), parts[i], backup);
         if (interruption.Requested()) {
-            return RestoreInterrupted(console, interruption, parts, written ? i + 1 : i,
-                                      !written && interruption.SysExSent() != sentBefore);
+            return RestoreInterrupted(console, interruption, parts, write.done ? i + 1 : i,
+                                      !write.done && interruption.SysExSent() != sentBefore);
         }
-        if (!written) {
-            console.err << "Restore failed: " << parts[i].name
-                        << " not written. Written: " << Listed(parts, 0, i)
-                        << ". Not written: " << Listed(parts, i, parts.size()) << ".\n";
+        if (!write.done) {
+            PrintWriteFailure(console, parts, i, write);
             return ExitBoard;
         }
     }
-    bool verified = true;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const bool same = !interruption.Requested() && parts[i].readsBack();
-        if (interruption.Requested()) {
-            return RestoreInterrupted(console, interruption, parts, parts.size(), false, i);
-        }
-        if (!same) {
-            console.err << "Verification failed: " << parts[i].name
-                        << " did not read back as the backup holds it.\n";
-            verified = false;
-        }
+    if (const int status = ReadsBack(link, console, interruption, parts, backup);
+        status != ExitOk) {
+        return status;
     }
-    if (!verified) {
-        return ExitBoard;
-    }
-    PrintSuccess(console, {"Restored " + Listed(parts, 0, parts.size()) + " from " +
-                               options.folder + "; all read back as the backup holds them.",
+    PrintSuccess(console, {"Restored " + ListedTitles(parts) + " from " + options.folder +
+                               "; all read back as the backup holds them.",
                            "Done!"});
     return ExitOk;
+}
+
+// A name that is empty names no folder at all; the board is not read for it.
+std::string NamesAFolder(const std::string& name) {
+    return name.empty() ? "the folder's name is empty" : "";
+}
+
+// Besides, the backup's folder is created under its name, which "/", "." and ".." cannot give.
+std::string NamesANewFolder(const std::string& name) {
+    const fs::path last = FolderPath(name).filename();
+    if (!name.empty() && (last.empty() || last == "." || last == "..")) {
+        return name + " names no new folder";
+    }
+    return NamesAFolder(name);
 }
 
 } // namespace
@@ -396,25 +326,58 @@ void AddBackupCommands(CLI::App& app, ToolContext& context) {
                   "range and both sequences, and save them into folder DIR: settings.ini (the "
                   "DAC routing in its DAC_ASSIGNMENTS section), sequence1.syx, sequence2.syx "
                   "and the manifest backup.json with a SHA-256 of each file. Nothing is written "
-                  "unless every read succeeds");
-    backup->add_option("DIR", options->folder, "The folder to create (missing or empty)")
-        ->required();
+                  "unless every read succeeds. `backup verify DIR` checks a backup instead");
+    CLI::Option* folder =
+        backup->add_option("DIR", options->folder, "The folder to create (missing or empty)")
+            ->check(NamesANewFolder);
     backup->add_flag("--force", options->force,
                      "Replace DIR when it holds an earlier backup (its manifest and nothing but "
                      "a backup's files)");
-    SetAction(*backup, context, [&context, options] { return Backup(context, *options); });
+
+    auto verified = std::make_shared<std::string>();
+    CLI::App* verify = backup->add_subcommand(
+        "verify", "Check the backup in folder DIR as `restore` does (its manifest, each file's "
+                  "SHA-256 and content) and show what it holds. Needs no board");
+    verify->alias("show");
+    verify->add_option("DIR", *verified, "The backup folder")->required()->check(NamesAFolder);
+    SetAction(*verify, context,
+              [&context, verified] { return VerifyBackup(context.console, *verified); });
+    // `backup verify DIR` chooses both commands; `verify`'s action is the one to run then.
+    backup->callback([&context, options, folder, verify] {
+        if (verify->parsed()) {
+            return;
+        }
+        if (folder->count() == 0) {
+            throw CLI::RequiredError(folder->get_name());
+        }
+        context.action = [&context, options] { return Backup(context, *options); };
+    });
 
     CLI::App* restore = app.add_subcommand(
         "restore", "Check the backup in folder DIR against its manifest (a missing or changed "
                    "file is refused), then write the main settings, the DAC routing and both "
-                   "sequences to the board and read them back. Warns when the board's firmware "
-                   "differs from the backup's; the note priority is written from firmware 1.40 "
-                   "on, when the backup holds one. A settings value that is missing, not a whole "
-                   "number or out of range refuses the backup, and so does a manifest of a newer "
-                   "format");
-    restore->add_option("DIR", options->folder, "The backup folder")->required();
+                   "sequences (or the parts --only names) to the board and read them back. "
+                   "Warns when the board's firmware differs from the backup's; the note "
+                   "priority is written from firmware 1.40 on, when the backup holds one. A "
+                   "settings value that is missing, not a whole number or out of range refuses "
+                   "the backup, and so does a manifest of a newer format");
+    restore->add_option("DIR", options->folder, "The backup folder")
+        ->required()
+        ->check(NamesAFolder);
     restore->add_flag("--dry-run", options->dryRun,
-                      "Check the backup and show what would be written; send nothing");
+                      "Check the backup and send nothing. With a board, list each value and "
+                      "sequence that the restore would change on it (the board's -> the "
+                      "backup's); without one, show what would be written");
+    std::vector<std::string> partNames;
+    for (const BackupPart part : kBackupParts) {
+        partNames.emplace_back(PartOptionName(part));
+    }
+    restore
+        ->add_option("--only", options->only,
+                     "Restore only these parts, separated by commas: settings, dac, "
+                     "sequence1, sequence2")
+        ->delimiter(',')
+        ->check(CLI::IsMember(partNames));
     SetAction(*restore, context, [&context, options] { return Restore(context, *options); });
 }
 

@@ -18,10 +18,11 @@ std::string Trimmed(const std::string& text) {
 } // namespace
 
 bool Confirmed(Console& console, const std::string& question) {
-    console.err << question << " [y/N] " << std::flush;
+    std::ostream& asked = QuestionStream(console);
+    asked << question << " [y/N] " << std::flush;
     std::string answer;
     if (console.in == nullptr || !std::getline(*console.in, answer)) {
-        console.err << '\n'; // the end of the input left the cursor behind the question
+        asked << '\n' << std::flush; // the end of the input left the cursor behind the question
         return false;
     }
     answer = Trimmed(answer);

@@ -17,6 +17,10 @@ void PrintText(std::ostream& stream, const std::string& text) {
 
 } // namespace
 
+std::ostream& QuestionStream(Console& console) {
+    return console.questions != nullptr ? *console.questions : console.err;
+}
+
 void PrintFailure(Console& console, const Message& message) {
     PrintText(console.err, message.text);
 }

@@ -49,14 +49,17 @@ int Upload(ToolContext& context, const UploadRequest& request) {
         status != ExitOk) {
         return status;
     }
-    // What is about to be sent, before any port opens: a wrong file can still be stopped.
-    if (!context.console.quiet) {
+    // What is about to be sent, before any port opens: a wrong file can still be stopped. A
+    // script has nobody to answer, so only a terminal is asked; the person asked sees what the
+    // question is about, with --quiet too.
+    const bool asks = !request.confirmed && context.console.inIsTerminal;
+    if (asks) {
+        QuestionStream(context.console) << UploadSummary(request.file, image) << std::flush;
+    } else if (!context.console.quiet) {
         context.console.err << UploadSummary(request.file, image) << std::flush;
     }
-    // A script has nobody to answer, so only a terminal is asked.
-    if (!request.confirmed && context.console.inIsTerminal &&
-        !Confirmed(context.console,
-                   "Upload " + CountOfMessages(UploadMessageCount(image)) + " to the board?")) {
+    if (asks && !Confirmed(context.console, "Upload " + CountOfMessages(UploadMessageCount(image)) +
+                                                " to the board?")) {
         context.console.err << "Upload cancelled: nothing was sent.\n";
         return ExitCancelled;
     }
@@ -101,7 +104,8 @@ void AddFirmwareCommands(CLI::App& app, ToolContext& context) {
     CLI::App* upload = firmware->add_subcommand(
         "upload", "Send a firmware upgrade .syx file to the board's bootloader, showing a "
                   "progress bar. Start the bootloader first (see `bootloader`). Shows first what "
-                  "it will send (as `check`) and, when stdin is a terminal, asks before sending");
+                  "it will send (as `check`) and, when stdin is a terminal, asks on the terminal "
+                  "before sending");
     upload->add_option("FILE", request->file, "The firmware upgrade file")->required();
     upload->add_flag("-y,--yes", request->confirmed, "Send without asking");
     SetAction(*upload, context, [&context, request] { return Upload(context, *request); });

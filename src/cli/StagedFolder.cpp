@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvane::cli {
@@ -13,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A new empty folder beside `target` whose name tells what it is for; empty when none could be
-// made.
+// made, with errno telling why.
 fs::path MakeSibling(const fs::path& target, const char* purpose) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
@@ -31,6 +34,25 @@ fs::path MakeSibling(const fs::path& target, const char* purpose) {
     return fs::path(name.data());
 }
 
+// The mode that mkdir(0777) gives a folder: mkdtemp makes its folder 0700 whatever the umask,
+// and the backup's folder should be as readable as the files in it. The umask can only be read by
+// setting it, so it is put back at once; the tool creates no file at the same time.
+mode_t UmaskedFolderMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0777 & ~mask;
+}
+
+// Syncs the folder that holds `target`, so that a rename into it is on the disk.
+void SyncParentFolder(const fs::path& target) {
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 } // namespace
 
 FolderTarget InspectFolderTarget(const fs::path& target) {
@@ -45,9 +67,13 @@ FolderTarget InspectFolderTarget(const fs::path& target) {
     return fs::is_empty(target, error) && !error ? FolderTarget::Empty : FolderTarget::NotEmpty;
 }
 
-std::unique_ptr<StagedFolder> StagedFolder::Create(const fs::path& target) {
+std::unique_ptr<StagedFolder> StagedFolder::Create(const fs::path& target, std::error_code& error) {
     fs::path path = MakeSibling(target, "partial");
-    if (path.empty()) {
+    if (path.empty() || chmod(path.c_str(), UmaskedFolderMode()) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        if (!path.empty()) {
+            rmdir(path.c_str());
+        }
         return nullptr;
     }
     return std::unique_ptr<StagedFolder>(new StagedFolder(target, std::move(path)));
@@ -68,6 +94,7 @@ CommitResult StagedFolder::Commit(const ReplaceCheck& mayReplace) {
     // with content however late it appeared.
     if (std::rename(path_.c_str(), target_.c_str()) == 0) {
         committed_ = true;
+        SyncParentFolder(target_);
         return {CommitOutcome::Done, {}};
     }
     if (errno != ENOTEMPTY && errno != EEXIST) {
@@ -99,6 +126,7 @@ CommitResult StagedFolder::Commit(const ReplaceCheck& mayReplace) {
         return {CommitOutcome::Failed, std::strerror(error)};
     }
     committed_ = true;
+    SyncParentFolder(target_);
     std::error_code error;
     fs::remove_all(aside, error);
     return {CommitOutcome::Done, {}};

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace quorvane::cli {
 
@@ -31,8 +32,10 @@ struct CommitResult {
 // place, so the target appears whole or not at all. Removed with its content unless committed.
 class StagedFolder {
 public:
-    // Creates the folder; null when it cannot be created.
-    static std::unique_ptr<StagedFolder> Create(const std::filesystem::path& target);
+    // Creates the folder, with the mode that the umask gives a new folder; null, with the
+    // reason in `error`, when it cannot be created.
+    static std::unique_ptr<StagedFolder> Create(const std::filesystem::path& target,
+                                                std::error_code& error);
     ~StagedFolder();
     StagedFolder(const StagedFolder&) = delete;
     StagedFolder& operator=(const StagedFolder&) = delete;
@@ -43,7 +46,8 @@ public:
     // whenever it appeared or was emptied. A folder with content is replaced only where
     // `mayReplace` is given: it is moved aside, judged there (so that what is judged is what
     // gets removed), put back when refused, and removed only once the new folder stands in its
-    // place. Unless Done, the target is as it was.
+    // place. Once it stands there, the folder that holds it is synced, so that the new name
+    // lasts through a power cut. Unless Done, the target is as it was.
     CommitResult Commit(const ReplaceCheck& mayReplace = {});
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "ExitCodes.h"
+#include "VersionText.h"
 
 #include <CLI/CLI.hpp>
 #include <exception>
@@ -33,6 +34,7 @@ int RunTool(const std::vector<std::string>& args, const BackendFactory& makeBack
                  "its settings, DAC assignments, sequences and firmware.",
                  "quorvane-cli"};
     app.footer(kExitCodeHelp);
+    app.set_version_flag("--version", ToolVersionText(), "Print the tool's version and exit");
     app.require_subcommand(1);
     // The port options may also follow the subcommand.
     app.fallthrough();

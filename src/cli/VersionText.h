@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProgramVersion.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -11,6 +13,11 @@ inline std::string VersionText(std::uint16_t version) {
     char text[16];
     std::snprintf(text, sizeof text, "%X.%02X", version >> 8, version & 0xFF);
     return text;
+}
+
+// What `--version` prints and a backup's manifest records as its tool: "quorvane-cli 0.1.0".
+inline std::string ToolVersionText() {
+    return std::string("quorvane-cli ") + kProgramVersion;
 }
 
 } // namespace quorvane::cli

@@ -1,18 +1,28 @@
 // quorvane-cli: the board's settings, DAC assignments, sequences and firmware from a shell,
 // over the host's MIDI service.
 #include "RtMidiBackend.h"
+#include "Terminal.h"
 #include "Tool.h"
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // Questions are asked only when stdin is a terminal, and then on the terminal itself.
+    const bool inIsTerminal = isatty(STDIN_FILENO) == 1;
+    std::optional<quorvane::cli::ControllingTerminal> terminal;
+    if (inIsTerminal) {
+        terminal.emplace();
+    }
+    const bool onTerminal = terminal && terminal->IsOpen();
     quorvane::cli::Console console{.out = std::cout,
                                    .err = std::cerr,
                                    .errIsTerminal = isatty(STDERR_FILENO) == 1,
-                                   .in = &std::cin,
-                                   .inIsTerminal = isatty(STDIN_FILENO) == 1};
+                                   .in = onTerminal ? &terminal->in() : &std::cin,
+                                   .inIsTerminal = inIsTerminal,
+                                   .questions = onTerminal ? &terminal->out() : nullptr};
     const quorvane::cli::BackendFactory makeBackend = [](quorvane::rtmidi::MidiApiChoice api) {
         return std::make_unique<quorvane::RtMidiBackend>("Quorvane CLI", api);
     };

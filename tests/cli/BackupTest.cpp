@@ -1,15 +1,19 @@
-// backup and restore in-process on the simulated board: the round trip, the refusals before
-// anything is sent, and what failures part-way leave behind.
+// backup, backup verify and restore in-process on the simulated board: the round trip, the
+// parts a restore chooses, its dry run, the refusals before anything is sent, and what failures
+// part-way leave behind.
 #include "BackupFiles.h"
 #include "CaseNames.h"
 #include "ExitCodes.h"
 #include "Sha256.h"
 #include "ToolFixture.h"
+#include "VersionText.h"
 #include "link/ForwardingBackend.h"
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <sys/stat.h>
 
 namespace quorvane::cli {
 namespace {
@@ -219,10 +223,28 @@ TEST_F(BackupTest, ABoardFallingSilentPartWayLeavesNoFolder) {
 
 TEST_F(BackupTest, RestoreFailingPartWaySaysWhatWasWritten) {
     const std::string dir = MakeBackup();
-    const ToolRun run = RunFallingSilent({"-q", "restore", dir}, 1 + 10 + 6);
-    EXPECT_EQ(run.status, ExitBoard);
-    EXPECT_EQ(run.err, "Restore failed: sequence 1 not written. Written: the main settings, the "
-                       "DAC routing. Not written: sequence 1, sequence 2.\n");
+    // Identity 1, main settings 10, DAC routing 6 (in the board's order), sequences 2.
+    const std::vector<std::pair<std::size_t, std::string>> cases{
+        {1 + 4,
+         "Restore failed: the main settings not written. Written: nothing. Not written: the main "
+         "settings, the DAC routing, sequence 1, sequence 2.\n"
+         "Of the main settings, written: ClockStartMode, ArpEndNotes, ArpGateTime, SequenceTie; "
+         "not acknowledged: MidiChannel, MidiClockRate, MidiDelay, ArpDownMode, "
+         "SequenceStopMode, MidiNotePrioity.\n"},
+        {1 + 10 + 2,
+         "Restore failed: the DAC routing not written. Written: the main settings. Not written: "
+         "the DAC routing, sequence 1, sequence 2.\n"
+         "Of the DAC routing, written: PitchbendDac, PitchbendRange; not acknowledged: "
+         "ModWheelDac, VelocityDac, Manual1Dac, Manual2Dac.\n"},
+        {1 + 10 + 6,
+         "Restore failed: sequence 1 not written. Written: the main settings, the DAC routing. "
+         "Not written: sequence 1, sequence 2.\n"},
+    };
+    for (const auto& [answered, error] : cases) {
+        const ToolRun run = RunFallingSilent({"-q", "restore", dir}, answered);
+        EXPECT_EQ(run.status, ExitBoard) << answered;
+        EXPECT_EQ(run.err, error) << answered;
+    }
 }
 
 TEST_F(BackupTest, RestoreRefusesAMissingOrChangedFileBeforeSendingAnything) {
@@ -433,16 +455,27 @@ TEST_F(BackupTest, ASignalDuringTheRestoreSaysWhatWasWritten) {
     }
 }
 
-TEST_F(BackupTest, DryRunShowsWhatWouldBeWrittenAndSendsNothing) {
+TEST_F(BackupTest, DryRunWithoutABoardShowsWhatWouldBeWritten) {
     const std::string dir = MakeBackup();
+    board.setFaults({.silent = true});
     board.clearReceived();
     const ToolRun run = Run({"restore", "--dry-run", dir});
     EXPECT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_TRUE(Contains(run.err, "No board to compare with: the backup was checked without "
+                                  "one.\n"))
+        << run.err;
     for (const char* part : {"MidiChannel=10 ", "MidiNotePrioity=2\n", "PitchbendDac=4 ",
                              "PitchbendRange=5\n", "sequence 2     9 bytes from sequence2.syx\n"}) {
         EXPECT_TRUE(Contains(run.out, part)) << part << '\n' << run.out;
     }
-    EXPECT_TRUE(Received().empty());
+    // Only the identity request that found no board.
+    EXPECT_EQ(Received().size(), 1U);
+
+    const ToolRun sequence = Run({"restore", "--dry-run", "--only", "sequence1", dir});
+    EXPECT_TRUE(Contains(sequence.out, "would write:\n  sequence 1     8 bytes from "
+                                       "sequence1.syx\n"))
+        << sequence.out;
+    EXPECT_FALSE(Contains(sequence.out, "MidiChannel")) << sequence.out;
 }
 
 TEST_F(BackupTest, AnOlderFirmwareIsWarnedOfAndGetsNoNotePriority) {
@@ -474,9 +507,10 @@ TEST_F(BackupTest, ABoardBefore140GetsNoNotePriorityInventedAndRestoreSaysSo) {
     board.clearReceived();
     const ToolRun dryRun = Run({"restore", "--dry-run", dir});
     EXPECT_EQ(dryRun.status, ExitOk) << dryRun.err;
-    EXPECT_TRUE(Contains(dryRun.out, "(no MidiNotePrioity: the backup holds none, the board's is "
-                                     "left as it is)"))
-        << dryRun.out;
+    // The board's priority differs from every value the backup could have held: no change.
+    EXPECT_TRUE(Contains(dryRun.out, "would change on the board")) << dryRun.out;
+    EXPECT_FALSE(Contains(dryRun.out, "MidiNotePrioity")) << dryRun.out;
+    EXPECT_TRUE(Contains(dryRun.err, "Note: the backup holds no note priority")) << dryRun.err;
 
     const ToolRun run = Run({"restore", dir});
     EXPECT_EQ(run.status, ExitOk) << run.err;
@@ -578,6 +612,307 @@ TEST_F(BackupTest, RestoreParsesTheBytesItChecked) {
                                                  {dir + "/settings.ini", 1},
                                                  {dir + "/sequence1.syx", 1},
                                                  {dir + "/sequence2.syx", 1}}));
+}
+
+// The parameter writes (0x22) and sequence writes (0x24, 0x26) the board received, by number and
+// command, in order.
+std::vector<int> Writes(const std::vector<Bytes>& received) {
+    std::vector<int> writes;
+    for (const Bytes& message : received) {
+        if (message.size() > 4 && message[1] == 0x7D && message[3] == 0x22) {
+            writes.push_back(message[4]);
+        } else if (message.size() > 3 && message[1] == 0x7D &&
+                   (message[3] == 0x24 || message[3] == 0x26)) {
+            writes.push_back(message[3] << 8);
+        }
+    }
+    return writes;
+}
+
+const std::vector<int> kSettingsWrites{2, 3, 4, 5, 6, 7, 8, 9, 10, 17};
+const std::vector<int> kDacWrites{12, 11, 13, 14, 15, 16};
+const int kSequence1Write = 0x24 << 8;
+const int kSequence2Write = 0x26 << 8;
+
+std::vector<int> Concatenated(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+TEST_F(BackupTest, OnlyTheChosenPartsAreRestored) {
+    struct Case {
+        const char* only;
+        std::vector<int> writes;
+        const char* restored;
+    };
+    const std::vector<Case> cases{
+        {"settings", kSettingsWrites, "the main settings"},
+        {"dac", kDacWrites, "the DAC routing"},
+        {"sequence2", {kSequence2Write}, "sequence 2"},
+        {"sequence2,settings,sequence2", Concatenated({kSettingsWrites, {kSequence2Write}}),
+         "the main settings, sequence 2"},
+        {"sequence1,dac", Concatenated({kDacWrites, {kSequence1Write}}),
+         "the DAC routing, sequence 1"},
+    };
+    const std::string dir = MakeBackup();
+    for (const Case& c : cases) {
+        board.clearReceived();
+        const ToolRun run = Run({"restore", dir, "--only", c.only});
+        EXPECT_EQ(run.status, ExitOk) << c.only << ": " << run.err;
+        EXPECT_TRUE(Contains(run.out, std::string("Restored ") + c.restored + " from " + dir +
+                                          "; all read back"))
+            << run.out;
+        EXPECT_EQ(Writes(Received()), c.writes) << c.only;
+    }
+
+    // A part that is not one, and an empty list, are refused before anything is sent.
+    board.clearReceived();
+    for (const char* only : {"firmware", "settings,bootloader", ""}) {
+        const ToolRun run = Run({"restore", dir, "--only", only});
+        EXPECT_EQ(run.status, ExitUsage) << only;
+        EXPECT_TRUE(Contains(run.err, "--only")) << only << ": " << run.err;
+    }
+    EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(BackupTest, DryRunWithABoardListsWhatWouldChange) {
+    const std::string dir = MakeBackup();
+    struct Case {
+        const char* name;
+        std::function<void(sim::BoardSimulator&)> change;
+        std::vector<std::string> only;
+        std::string result;
+    };
+    const std::string header = "Dry run: nothing is sent. Restoring " + dir +
+                               " (backup of [QUORVANE FW 1.41], firmware 1.41)";
+    const std::vector<Case> cases{
+        {"unchanged",
+         [](sim::BoardSimulator&) {},
+         {},
+         ": nothing to change; the board holds the main settings, the DAC routing, sequence 1, "
+         "sequence 2 as the backup does.\n"},
+        {"values and sequences",
+         [](sim::BoardSimulator& b) {
+             b.setParameter(8, 50); // delay
+             b.setParameter(17, 0); // note priority
+             b.setParameter(12, 1); // pitch bend on DAC1
+             b.setParameter(11, 2); // range
+             b.setSequence(1, {0xF0, 0x7D, 0x23, 0x23, 0x01, 0x7F, 0x03, 0xF7});
+             b.setSequence(2, {0xF0, 0x7D, 0x23, 0x25, 0xF7});
+         },
+         {},
+         " would change on the board (the board's value -> the backup's):\n"
+         "  MidiDelay: 50 -> 99\n  MidiNotePrioity: 0 -> 2\n  PitchbendDac: 1 -> 4\n"
+         "  PitchbendRange: 2 -> 5\n  sequence 1: 1 of its 8 bytes differ\n"
+         "  sequence 2: 5 bytes -> 9 bytes\n"},
+        {"only the parts chosen are compared",
+         [](sim::BoardSimulator& b) {
+             b.setParameter(8, 50);
+             b.setSequence(2, {0xF0, 0x7D, 0x23, 0x25, 0xF7});
+         },
+         {"--only", "dac,sequence1"},
+         ": nothing to change; the board holds the DAC routing, sequence 1 as the backup does.\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp(); // the board as the backup found it
+        c.change(board);
+        board.waitIdle();
+        const std::string before = BoardState();
+        board.clearReceived();
+        std::vector<std::string> args{"restore", "--dry-run", dir};
+        args.insert(args.end(), c.only.begin(), c.only.end());
+        const ToolRun run = Run(args);
+        EXPECT_EQ(run.status, ExitOk) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err, "") << c.name;
+        EXPECT_EQ(run.out, header + c.result) << c.name;
+        EXPECT_TRUE(Writes(Received()).empty()) << c.name << ": something was written";
+        EXPECT_EQ(BoardState(), before) << c.name;
+    }
+}
+
+TEST_F(BackupTest, DryRunOnAnOlderFirmwareLeavesTheNotePriorityOut) {
+    const std::string dir = MakeBackup();
+    board.setFirmwareVersionText("1.39");
+    board.setParameter(17, 0);
+    const ToolRun run = Run({"restore", "--dry-run", dir});
+    EXPECT_EQ(run.status, ExitOk) << run.err;
+    EXPECT_TRUE(Contains(run.out, ": nothing to change;")) << run.out;
+    EXPECT_EQ(run.err, "Warning: the board runs firmware 1.39; the backup was made from firmware "
+                       "1.41.\nWarning: the note priority is not written: the board's firmware "
+                       "keeps it from 1.40 on.\n");
+}
+
+TEST_F(BackupTest, DryRunWhoseBoardFallsSilentFails) {
+    const std::string dir = MakeBackup();
+    const ToolRun run = RunFallingSilent({"restore", "--dry-run", dir}, 1 + 3);
+    EXPECT_EQ(run.status, ExitBoard);
+    EXPECT_EQ(run.err, "One or more values not read.\n");
+    EXPECT_EQ(run.out, "");
+}
+
+// The loopback service with a board that is told a MIDI delay one lower than the tool sends: it
+// acknowledges the write, and holds another value.
+class LowersTheDelay final : public ForwardingBackend {
+public:
+    explicit LowersTheDelay(sim::BoardSimulator& board)
+        : ForwardingBackend(loopback_), loopback_(board) {}
+
+    bool sendSysEx(std::span<const std::uint8_t> message) override {
+        Bytes sent(message.begin(), message.end());
+        if (sent.size() == 8 && sent[3] == 0x22 && sent[4] == 8) {
+            sent[6] = static_cast<std::uint8_t>(sent[6] - 1);
+        }
+        return inner().sendSysEx(sent);
+    }
+
+private:
+    LoopbackBackend loopback_;
+};
+
+TEST_F(BackupTest, AReadBackThatFailsIsToldFromOneThatDiffers) {
+    const std::string dir = MakeBackup();
+    // Every write acknowledged (1 + 10 + 6 + 2 messages), then no reply to the reads.
+    const ToolRun failed =
+        RunFallingSilent({"-q", "restore", dir, "--only", "settings,sequence2"}, 1 + 10 + 1);
+    EXPECT_EQ(failed.status, ExitBoard);
+    EXPECT_EQ(failed.err, "Verification failed: the main settings could not be read back.\n"
+                          "Verification failed: sequence 2 could not be read back.\n");
+
+    std::ostringstream out;
+    std::ostringstream err;
+    Console console{out, err};
+    const BackendFactory lowers = [this](rtmidi::MidiApiChoice) {
+        return std::make_unique<LowersTheDelay>(board);
+    };
+    const int status = RunTool({"quorvane-cli", "restore", dir}, lowers, console);
+    EXPECT_EQ(status, ExitBoard);
+    EXPECT_EQ(err.str(), "Verification failed: the main settings did not read back as the backup "
+                         "holds it (the board's value -> the backup's):\n  MidiDelay: 98 -> 99\n");
+}
+
+TEST_F(BackupTest, VerifyShowsABackupWithoutABoard) {
+    const std::string dir = MakeBackup();
+    const std::string manifest = ReadText(dir + "/backup.json");
+    for (const char* command : {"verify", "show"}) {
+        requestedApi.reset();
+        const ToolRun run = Run({"backup", command, dir});
+        EXPECT_EQ(run.status, ExitOk) << command << ": " << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.rfind(dir + ": backup of [QUORVANE FW 1.41], firmware 1.41, made 20", 0),
+                  0U)
+            << run.out;
+        for (const std::string& part :
+             {" by " + ToolVersionText() + "\n", std::string(" MidiDelay=99 "),
+              std::string(" MidiNotePrioity=2\n"), std::string(" PitchbendRange=5\n"),
+              std::string("  sequence 1     8 bytes from sequence1.syx\n"),
+              std::string("Every file matches its SHA-256 in backup.json.\n")}) {
+            EXPECT_TRUE(Contains(run.out, part)) << part << '\n' << run.out;
+        }
+        EXPECT_FALSE(requestedApi.has_value()) << command << " opened the MIDI service";
+    }
+
+    Bytes sequence = ReadBytes(dir + "/sequence1.syx");
+    sequence[4] ^= 0x01;
+    test::WriteBytes(dir + "/sequence1.syx", sequence);
+    const ToolRun changed = Run({"backup", "verify", dir});
+    EXPECT_EQ(changed.status, ExitFile);
+    EXPECT_TRUE(Contains(changed.err, dir + "/sequence1.syx has changed")) << changed.err;
+    EXPECT_EQ(changed.out, "");
+}
+
+TEST_F(BackupTest, WhatIsNoBackupFolderIsNamedAsSuch) {
+    const std::string file = folder.Path("file");
+    test::WriteText(file, "");
+    const std::string missing = folder.Path("missing");
+    const std::vector<std::vector<std::string>> commands{
+        {"restore"}, {"restore", "--dry-run"}, {"backup", "verify"}};
+    for (const auto& command : commands) {
+        for (const auto& [dir, error] :
+             {std::pair{file, file + " is not a folder.\n"},
+              std::pair{missing, "Cannot read " + missing + ": there is no such folder.\n"}}) {
+            std::vector<std::string> args = command;
+            args.push_back(dir);
+            const ToolRun run = Run(args);
+            EXPECT_EQ(run.status, ExitFile) << args.back();
+            EXPECT_EQ(run.err, error);
+        }
+    }
+    EXPECT_FALSE(requestedApi.has_value());
+}
+
+TEST_F(BackupTest, ANameThatGivesNoNewFolderIsRefusedBeforeTheBoardIsRead) {
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.Root());
+    for (const std::string name : {"", ".", "..", "/", "sub/.."}) {
+        const ToolRun run = Run({"backup", name});
+        EXPECT_EQ(run.status, ExitUsage) << '"' << name << '"';
+        EXPECT_TRUE(Contains(run.err, name.empty() ? "DIR: the folder's name is empty"
+                                                   : "DIR: " + name + " names no new folder"))
+            << run.err;
+    }
+    fs::current_path(before);
+    EXPECT_FALSE(requestedApi.has_value());
+    EXPECT_TRUE(fs::is_empty(folder.Root())) << "something staged was left behind";
+    EXPECT_EQ(Run({"restore", ""}).status, ExitUsage);
+    EXPECT_EQ(Run({"backup", "verify", ""}).status, ExitUsage);
+}
+
+TEST_F(BackupTest, AFolderThatCannotBeCreatedSaysWhy) {
+    test::WriteText(folder.Path("file"), "");
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {folder.Path("missing/backup"), "No such file or directory"},
+        {folder.Path("file/backup"), "Not a directory"},
+    };
+    for (const auto& [dir, reason] : cases) {
+        const ToolRun run = Run({"backup", dir});
+        EXPECT_EQ(run.status, ExitFile) << dir;
+        EXPECT_EQ(run.err, "Unable to create a folder beside " + dir + ": " + reason + ".\n");
+    }
+    EXPECT_FALSE(requestedApi.has_value());
+}
+
+// Sets the process's umask while it lives, and puts the old one back after.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(umask(mask)) {}
+    ~Umask() { umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t saved_;
+};
+
+mode_t ModeOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST_F(BackupTest, TheBackupFolderFollowsTheUmaskAsItsFilesDo) {
+    const std::vector<mode_t> masks{022, 077, 002, 0};
+    for (const mode_t mask : masks) {
+        std::string dir;
+        {
+            const Umask umask(mask);
+            dir = MakeBackup("backup" + std::to_string(mask));
+        }
+        EXPECT_EQ(ModeOf(dir), 0777 & ~mask) << std::oct << mask;
+        EXPECT_EQ(ModeOf(dir + "/settings.ini"), 0666 & ~mask) << std::oct << mask;
+    }
+}
+
+TEST_F(BackupTest, TheManifestNamesTheToolAsItsVersionOptionDoes) {
+    const ToolRun version = Run({"--version"});
+    EXPECT_EQ(version.status, ExitOk);
+    EXPECT_FALSE(requestedApi.has_value());
+    ASSERT_EQ(version.out.rfind("quorvane-cli ", 0), 0U) << version.out;
+    const std::string dir = MakeBackup();
+    const std::string tool = version.out.substr(0, version.out.size() - 1);
+    EXPECT_TRUE(Contains(ReadText(dir + "/backup.json"), "\"tool\": \"" + tool + "\""));
 }
 
 } // namespace

@@ -14,17 +14,22 @@ extern char** environ;
 namespace quorvane::cli {
 
 ProgramRun RunCliProgram(const std::vector<std::string>& args) {
-    return RunCliProgram(args, [](pid_t) {});
+    return RunProgram(QUORVANE_CLI_PATH, args);
 }
 
 ProgramRun RunCliProgram(const std::vector<std::string>& args,
                          const std::function<void(pid_t)>& whileRunning) {
+    return RunProgram(QUORVANE_CLI_PATH, args, whileRunning);
+}
+
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args,
+                      const std::function<void(pid_t)>& whileRunning) {
     using namespace std::chrono_literals;
     const test::TempFolder folder;
     const std::string outPath = folder.Path("out");
     const std::string errPath = folder.Path("err");
 
-    std::vector<std::string> argv{QUORVANE_CLI_PATH};
+    std::vector<std::string> argv{path};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& argument : argv) {
@@ -46,7 +51,9 @@ ProgramRun RunCliProgram(const std::vector<std::string>& args,
         run.err = "cannot start " + argv[0];
         return run;
     }
-    whileRunning(pid);
+    if (whileRunning) {
+        whileRunning(pid);
+    }
 
     int status = 0;
     const auto giveUpAt = std::chrono::steady_clock::now() + 60s;

@@ -73,6 +73,9 @@ TEST_F(ToolTest, HelpOfTheProgramAndOfEverySubcommand) {
                                                             {"dac", "put"},
                                                             {"sequence", "get"},
                                                             {"sequence", "put"},
+                                                            {"backup"},
+                                                            {"backup", "verify"},
+                                                            {"restore"},
                                                             {"firmware", "check"},
                                                             {"firmware", "upload"},
                                                             {"bootloader"},
@@ -571,6 +574,13 @@ TEST_F(ToolTest, FirmwareUploadAsksAtATerminal) {
             EXPECT_TRUE(board.firmwareMessages().empty()) << c.typed;
         }
     }
+
+    // With --quiet, the person asked still sees first what the question is about.
+    terminalInput = "n\n";
+    const ToolRun quiet = Run({"-q", "firmware", "upload", file});
+    EXPECT_EQ(quiet.status, ExitCancelled);
+    EXPECT_EQ(quiet.err.rfind(file + ": 2 messages, 14 bytes", 0), 0U) << quiet.err;
+    EXPECT_TRUE(Contains(quiet.err, "2 messages of 7 bytes\n" + question)) << quiet.err;
 }
 
 TEST_F(ToolTest, FactoryResetRestoresTheBoardsDefaults) {

@@ -217,6 +217,58 @@ INSTANTIATE_TEST_SUITE_P(
                                kAcknowledgement}),
     testing::CaseName{});
 
+// The dump request for sequence 2 is byte for byte the board's dump of an empty sequence 2: a
+// copy of it is an echo only on ports that have echoed a request before, and then only the first.
+struct EmptyDumpCase {
+    const char* name;
+    bool portsEchoedBefore;
+    std::vector<testing::ScriptedBackend::Delivery> input;
+    int result;
+    Bytes captured;
+};
+
+void PrintTo(const EmptyDumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const Bytes kSequenceRequest{0xF0, 0x7D, 0x23, 0x25, 0xF7};
+const Bytes kSequenceDump{0xF0, 0x7D, 0x23, 0x25, 0x01, 0x02, 0xF7};
+
+class ReplyThatIsTheRequest : public ScriptedLinkTest,
+                              public ::testing::WithParamInterface<EmptyDumpCase> {};
+
+TEST_P(ReplyThatIsTheRequest, IsTheReplyUnlessThePortsEcho) {
+    const EmptyDumpCase& c = GetParam();
+    if (c.portsEchoedBefore) {
+        backend.scriptAnswer({{kRequest, 1ms}, {kReply, 10ms}});
+        ASSERT_EQ(link.SysExTransaction(kRequest), 0);
+    }
+    backend.scriptAnswer(c.input);
+
+    EXPECT_EQ(link.SysExTransaction(kSequenceRequest, 0, RequestEcho::MayBeTheReply), c.result);
+
+    if (c.result == 0) {
+        EXPECT_EQ(replyBytes(c.captured.size()), c.captured);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptySequence, ReplyThatIsTheRequest,
+    ::testing::Values(
+        EmptyDumpCase{"BoardOnly", false, {{kSequenceRequest, 1ms}}, 0, kSequenceRequest},
+        EmptyDumpCase{"ThroughOnly", true, {{kSequenceRequest, 1ms}}, 1, {}},
+        EmptyDumpCase{"MergeWithEmptySequence",
+                      true,
+                      {{kSequenceRequest, 1ms}, {kSequenceRequest, 20ms}},
+                      0,
+                      kSequenceRequest},
+        EmptyDumpCase{"MergeWithSequence",
+                      true,
+                      {{kSequenceRequest, 1ms}, {kSequenceDump, 20ms}},
+                      0,
+                      kSequenceDump}),
+    testing::CaseName{});
+
 using IdentityCapture = ScriptedLinkTest;
 
 struct VersionCase {

@@ -64,7 +64,10 @@ int MidiLink::OpenMidi() {
     if (!backend_.openOutput(static_cast<std::size_t>(SelectedOutputPort))) {
         return -1;
     }
-    // The buffer is armed before input flows so that nothing arriving at once is missed.
+    // The buffer is armed before input flows so that nothing arriving at once is missed; new
+    // ports have echoed nothing yet.
+    DisarmReplyBuffer();
+    portsEcho_ = false;
     ArmReplyBuffer();
     const bool inputOpened = backend_.openInput(
         static_cast<std::size_t>(SelectedInputPort),
@@ -109,12 +112,13 @@ void MidiLink::NoteSent(Clock::time_point start, std::size_t bytes) {
     wireFreeAt_ = std::max(start, wireFreeAt_) + WireTime(bytes);
 }
 
-int MidiLink::SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply) {
+int MidiLink::SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply,
+                               RequestEcho echo) {
     if (message.empty()) {
         return 1;
     }
     ArmReplyBuffer();
-    if (!SendSysExAndWait(message, timing_.afterSend)) {
+    if (!SendSysExAndWait(message, timing_.afterSend, echo)) {
         return 1;
     }
     if (ReplyReturned()) {
@@ -126,8 +130,8 @@ int MidiLink::SysExTransaction(std::span<const std::uint8_t> message, std::size_
 }
 
 bool MidiLink::SendSysExAndWait(std::span<const std::uint8_t> message,
-                                std::chrono::milliseconds settle) {
-    RememberRequest(message);
+                                std::chrono::milliseconds settle, RequestEcho echo) {
+    RememberRequest(message, echo);
     const auto sendStart = Clock::now();
     if (!backend_.sendSysEx(message)) {
         std::this_thread::sleep_for(timing_.poll);
@@ -196,13 +200,31 @@ MidiLink::BufferState MidiLink::DisarmReplyBuffer() {
     }
 }
 
-void MidiLink::RememberRequest(std::span<const std::uint8_t> message) {
+void MidiLink::RememberRequest(std::span<const std::uint8_t> message, RequestEcho echo) {
     // The identity request goes out on the buffer that OpenMidi armed, so the buffer is taken
     // back for the copy and handed over again as it was. A message arriving meanwhile is passed
     // over: it came before the request and cannot answer it.
     const BufferState previous = DisarmReplyBuffer();
     request_.assign(message.begin(), message.end());
+    requestEcho_ = echo;
+    echoPassedOver_ = false;
     state_.store(previous, std::memory_order_release);
+}
+
+bool MidiLink::IsEcho(std::span<const std::uint8_t> message) {
+    if (!std::ranges::equal(message, request_)) {
+        return false;
+    }
+    if (requestEcho_ == RequestEcho::MayBeTheReply && (!portsEcho_ || echoPassedOver_)) {
+        // Ports that have not echoed anything bring the board's reply; after one echo the next
+        // copy is the board's.
+        return false;
+    }
+    if (requestEcho_ == RequestEcho::NeverTheReply) {
+        portsEcho_ = true;
+    }
+    echoPassedOver_ = true;
+    return true;
 }
 
 void MidiLink::ClearIdentityCapture() {
@@ -230,7 +252,7 @@ void MidiLink::MidiInCallback(std::span<const std::uint8_t> message) {
                                         std::memory_order_acquire)) {
         return;
     }
-    if (std::ranges::equal(message, request_)) {
+    if (IsEcho(message)) {
         // The request itself, come back through a through port or a merge: the buffer stays
         // armed for the reply that may still follow.
         state_.store(BufferState::Armed, std::memory_order_release);

@@ -55,6 +55,10 @@ struct LinkTiming {
 // The one link between the editor and the board: port listing and choice, the open port pair,
 // the reply buffer for the board's SysEx answers, the captured identity, the blocking
 // send-and-wait exchange and the channel-message senders.
+// Whether the board's reply to a request can be byte for byte the request itself: an empty
+// sequence's dump is its dump request.
+enum class RequestEcho { NeverTheReply, MayBeTheReply };
+
 class MidiLink {
 public:
     using Timing = LinkTiming;
@@ -80,8 +84,12 @@ public:
     // 0 a reply has arrived; 1 nothing was sent or no reply arrived. `longestReply` is the
     // length of the longest reply the request can draw; the grace period grows by its wire time.
     // The request itself coming back (a through port, a loopback cable, an interface's
-    // soft-thru) is no reply: the wait goes on for one.
-    int SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply = 0);
+    // soft-thru) is no reply: the wait goes on for one. Where the board's reply can be byte for
+    // byte the request (`RequestEcho::MayBeTheReply`), a copy of the request is taken as the
+    // reply unless the ports have already echoed a request since they opened; then the first
+    // copy is the echo and a second one the reply.
+    int SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply = 0,
+                         RequestEcho echo = RequestEcho::NeverTheReply);
 
     // Channel messages on the link's MIDI channel: 0 sent, 1 refused.
     std::uint8_t SendControlChange(std::uint8_t controller, std::uint8_t value);
@@ -100,7 +108,8 @@ public:
     void ClearIdentityCapture();
     // ...send one SysEx message, wait `settle`, then until it has left; false when refused or
     // when it never left. From then on that message arriving is never taken for the reply...
-    bool SendSysExAndWait(std::span<const std::uint8_t> message, std::chrono::milliseconds settle);
+    bool SendSysExAndWait(std::span<const std::uint8_t> message, std::chrono::milliseconds settle,
+                          RequestEcho echo = RequestEcho::NeverTheReply);
     // ...and look once whether a reply has come back.
     bool ReplyReturned() const;
 
@@ -114,7 +123,9 @@ private:
     void ArmReplyBuffer();
     // Takes the buffer back to Idle and returns the state it was in.
     BufferState DisarmReplyBuffer();
-    void RememberRequest(std::span<const std::uint8_t> message);
+    void RememberRequest(std::span<const std::uint8_t> message, RequestEcho echo);
+    // Whether a message that is byte for byte the request is its echo rather than the reply.
+    bool IsEcho(std::span<const std::uint8_t> message);
     void MidiInCallback(std::span<const std::uint8_t> message);
     bool WaitForReply(std::chrono::microseconds grace) const;
     std::chrono::microseconds WireTime(std::size_t bytes) const;
@@ -138,6 +149,11 @@ private:
     // The SysEx message sent last, owned like the buffer: the callback compares each message
     // with it in Filling, so that an echo of the request is passed over.
     std::vector<std::uint8_t> request_;
+    // Owned like the buffer as well: how a copy of the request counts in this exchange, whether
+    // one was passed over in it, and whether the ports have echoed a request since they opened.
+    RequestEcho requestEcho_ = RequestEcho::NeverTheReply;
+    bool echoPassedOver_ = false;
+    bool portsEcho_ = false;
 
     mutable std::mutex identityMutex_;
     std::string identity_;

@@ -13,7 +13,8 @@ int GetSequence(SequenceSlots& slots, SlotNumber slot, MidiLink& link) {
     if (!link.IsMidiOpen()) {
         return GetSequenceLinkClosed;
     }
-    if (link.SysExTransaction(request, kSequenceSize) != 0) {
+    // An empty sequence's dump is byte for byte its request.
+    if (link.SysExTransaction(request, kSequenceSize, RequestEcho::MayBeTheReply) != 0) {
         return GetSequenceNoReply;
     }
     const auto dump = link.ReplyBuffer().first<kSequenceSize>();

@@ -40,15 +40,19 @@ std::optional<Message> FindDacConflict(const DacAssignments& assignments) {
     return std::nullopt;
 }
 
-int WriteDacAssignments(MidiLink& link, DeviceSettings& settings,
-                        const DacAssignments& assignments) {
+int WriteDacAssignments(MidiLink& link, DeviceSettings& settings, const DacAssignments& assignments,
+                        const DacValueWritten& written) {
     int accumulator = 0;
     for (const DacValue& step : kExchangeOrder) {
         const std::uint8_t value = assignments.*step.assignment;
         if (step.field != nullptr) {
             settings.*step.field = value;
         }
-        accumulator |= SetParameter(link, step.parameter, value);
+        const int result = SetParameter(link, step.parameter, value);
+        if (written) {
+            written(step, result);
+        }
+        accumulator |= result;
     }
     return accumulator;
 }

@@ -6,6 +6,7 @@
 #include "settings/DeviceSettings.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace quorvane {
@@ -17,9 +18,10 @@ std::optional<Message> FindDacConflict(const DacAssignments& assignments);
 // Sets the five DAC fields of `settings` and writes them and the range to the board, in the
 // board's order (pitch bend, range, modulation wheel, velocity, manual 1, manual 2). Every write
 // is made and every field set whatever the earlier results. Returns the OR of all results:
-// 0 when the board acknowledged every value.
-int WriteDacAssignments(MidiLink& link, DeviceSettings& settings,
-                        const DacAssignments& assignments);
+// 0 when the board acknowledged every value; `written`, when given, hears of each.
+using DacValueWritten = std::function<void(const DacValue& value, int result)>;
+int WriteDacAssignments(MidiLink& link, DeviceSettings& settings, const DacAssignments& assignments,
+                        const DacValueWritten& written = {});
 
 // Reads the five DAC fields and the range from the board in the same order. Every request is
 // made; values are applied only up to the first failure: DAC values into `settings` as the

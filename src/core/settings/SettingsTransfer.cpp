@@ -53,11 +53,16 @@ int ReadMainSettings(MidiLink& link, DeviceSettings& settings) {
     return accumulator;
 }
 
-int WriteMainSettings(MidiLink& link, const DeviceSettings& settings, bool notePriority) {
+int WriteMainSettings(MidiLink& link, const DeviceSettings& settings, bool notePriority,
+                      const MainSettingWritten& written) {
     int accumulator = 0;
     for (const TransferStep& step : StepsFor(link, notePriority)) {
         const auto value = static_cast<std::uint8_t>(settings.*step.field - step.offset);
-        accumulator |= SetParameter(link, step.parameter, value);
+        const int result = SetParameter(link, step.parameter, value);
+        if (written) {
+            written(step.field, result);
+        }
+        accumulator |= result;
     }
     return accumulator;
 }

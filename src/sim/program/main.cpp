@@ -14,6 +14,7 @@
 #include "MidiService.h"
 #include "MidiStreamAssembler.h"
 #include "PortNames.h"
+#include "ProgramVersion.h"
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -350,6 +351,9 @@ int Run(const Options& options, MidiApiChoice api) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Simulated board on virtual MIDI ports", "quorvane-board-sim"};
+    app.set_version_flag("--version",
+                         std::string("quorvane-board-sim ") + quorvane::kProgramVersion,
+                         "Print the simulator's version and exit");
     Options options;
     ParseOptions(app, options);
     try {
