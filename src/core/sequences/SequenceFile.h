@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Messages.h"
+#include "RegularFile.h"
 #include "sequences/SequenceSlot.h"
 
 #include <string>
@@ -11,9 +12,11 @@ namespace quorvane {
 // failed; for every failure but a file that cannot be opened, `messages` has been shown why.
 // A file that cannot be opened or read, and anything that is no regular file (a folder, a
 // FIFO, a device), leaves the slot as it was; any other failure leaves the bytes read so far
-// in a cleared slot with length 0. At most the first 517 bytes are read.
+// in a cleared slot with length 0. At most the first 517 bytes are read. `fileStatus`, when
+// given, receives how the reading of the file went, so that a caller can tell why a file that
+// could not be opened or read was not taken.
 int ReadSequenceFile(SequenceSlots& slots, SlotNumber slot, const std::string& fileName,
-                     MessageSink& messages);
+                     MessageSink& messages, FileReadStatus* fileStatus = nullptr);
 
 // Writes the slot to a sequence file, with the slot's own write command in byte 3 whatever the
 // slot holds there. The target is replaced as a whole, so a failed write leaves it untouched.
