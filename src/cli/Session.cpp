@@ -67,6 +67,7 @@ bool BoardSession::RequestIdentityWithRetries() {
             return false;
         }
         SayRepeat(attempt + 1);
+        link_.RearmReplyBuffer();
     }
 }
 

@@ -93,20 +93,28 @@ TEST(ToolRetries, OnlyReadsAndStoredValuesAreAskedAgain) {
     }
 }
 
-// The identity request that went unanswered once is made again, and the session goes on.
+// An identity request whose reply never came, or came only after its window (300 ms against
+// 100), is made again, and the session goes on with the identity it read.
 TEST(ToolRetries, ASecondIdentityTryOpensTheSession) {
-    ScriptedBackend board;
-    board.scriptAnswer({});
-    board.scriptAnswer({{testing::IdentityReply("QUORVANE FW 1.39")}});
-    const BackendFactory makeBackend = [&board](rtmidi::MidiApiChoice) {
-        return std::make_unique<ForwardingBackend>(board);
-    };
-    std::ostringstream out;
-    std::ostringstream err;
-    Console console{out, err};
-    EXPECT_EQ(RunTool({"quorvane-cli", "identify"}, makeBackend, console), ExitOk) << err.str();
-    EXPECT_EQ(out.str(), "Identity: [QUORVANE FW 1.39]\nFirmware: 1.39\n");
-    EXPECT_EQ(board.sentSysEx(), (std::vector<Bytes>{kIdentityRequest, kIdentityRequest}));
+    using namespace std::chrono_literals;
+    const Bytes reply = testing::IdentityReply("QUORVANE FW 1.39");
+    for (const bool late : {false, true}) {
+        ScriptedBackend board;
+        board.scriptAnswer(late ? std::vector<ScriptedBackend::Delivery>{{reply, 300ms}}
+                                : std::vector<ScriptedBackend::Delivery>{});
+        board.scriptAnswer({{reply}});
+        const BackendFactory makeBackend = [&board](rtmidi::MidiApiChoice) {
+            return std::make_unique<ForwardingBackend>(board);
+        };
+        std::ostringstream out;
+        std::ostringstream err;
+        Console console{out, err};
+        EXPECT_EQ(RunTool({"quorvane-cli", "identify"}, makeBackend, console), ExitOk)
+            << late << err.str();
+        EXPECT_EQ(out.str(), "Identity: [QUORVANE FW 1.39]\nFirmware: 1.39\n") << late;
+        EXPECT_EQ(board.sentSysEx(), (std::vector<Bytes>{kIdentityRequest, kIdentityRequest}))
+            << late;
+    }
 }
 
 } // namespace

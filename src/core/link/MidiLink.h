@@ -98,6 +98,9 @@ public:
     int RepeatableTransaction(std::span<const std::uint8_t> message, std::size_t longestReply = 0);
     // Whether the message of the last SendSysExAndWait was accepted and has left.
     bool RequestLeft() const { return requestLeft_; }
+    // Arms the reply buffer afresh, dropping a reply that came after its exchange gave up: an
+    // identity request made again must not take it, as its capture was cleared.
+    void RearmReplyBuffer() { ArmReplyBuffer(); }
     // After a repeated exchange has had its reply: that reply may be the late one of an earlier
     // try, and the later try's own may still be on its way. It is waited for during `window`
     // and dropped, so that the next exchange cannot take it for its own; the reply buffer keeps
