@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run and test the Quorvane
-# editor. Only missing packages are installed, so running it again is a no-op.
-# Works as root or through sudo, without questions.
+# Installs the Debian 12 packages that the Quorvane editor needs. Only missing
+# packages are installed, so running it again is a no-op. Works as root or
+# through sudo, without questions.
+#
+#   scripts/install-deps.sh run    what building and running the programs needs
+#   scripts/install-deps.sh        that and what the tests need (also: test)
+#
+# The run group changes a user's desktop no more than the programs need: the
+# test group brings PipeWire and its session manager (whose user services
+# Debian enables for every user), compilers, checkers and an X server.
 set -euo pipefail
 
-PACKAGES=(
+RUN_PACKAGES=(
     # Toolchain and build
     g++ cmake ninja-build pkg-config ccache
     # MIDI: RtMidi with its ALSA and JACK back ends, the JACK server and tools
+    # (run.sh starts a private JACK server when no MIDI service runs)
     librtmidi-dev libasound2-dev libjack-jackd2-dev jackd2
-    # PipeWire with its JACK library and session manager, on a private session bus (tests)
-    pipewire pipewire-jack pipewire-bin wireplumber dbus
     # Command line parsing (tool and simulator); the backup manifest's JSON (header only)
     libcli11-dev nlohmann-json3-dev
     # Editor user interface
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+)
+
+TEST_PACKAGES=(
+    # PipeWire with its JACK library and session manager, on a private session bus
+    pipewire pipewire-jack pipewire-bin wireplumber dbus
     # Debian package: dpkg-shlibdeps computes its dependencies, lintian checks the result
     dpkg-dev lintian
     # Tests, fuzzing, benchmarks
@@ -22,6 +33,15 @@ PACKAGES=(
     # Real windows, screenshots and document checks
     xvfb xauth xdotool poppler-utils
 )
+
+case "${1:-test}" in
+run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac
 
 is_installed() {
     local status

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the Quorvane programs and runs them.
+# Installs what is missing to build and run the programs (not what the tests
+# need), builds the Quorvane programs (the editor, the command-line tool
+# quorvane-cli and the board simulator) and runs them.
 #
 # Starts the editor, quorvane-editor. Unless a MIDI interface is attached, the
 # board simulator, quorvane-board-sim, runs beside it on virtual MIDI ports
@@ -22,6 +24,7 @@ preset="${QUORVANE_PRESET:-release}"
 build_dir="$repo/build/$preset"
 sim_target=quorvane-board-sim
 editor_target=quorvane-editor
+cli_target=quorvane-cli
 
 work_dir=""     # temporary files of this run (JACK log)
 jack_pid=""     # private JACK server, when one was started
@@ -227,8 +230,14 @@ start_simulator() {
 
 main() {
     check_midi_api_variable
-    bash "$repo/scripts/install-deps.sh"
-    build_targets "$sim_target" "$editor_target"
+    # The release preset builds the programs alone; the others build the tests as well, which
+    # need the test group of packages.
+    if [[ "$preset" == release ]]; then
+        bash "$repo/scripts/install-deps.sh" run
+    else
+        bash "$repo/scripts/install-deps.sh" test
+    fi
+    build_targets "$sim_target" "$editor_target" "$cli_target"
     [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]] ||
         die "the editor needs a graphical desktop (DISPLAY or WAYLAND_DISPLAY)"
     ensure_midi_service

@@ -14,6 +14,7 @@ if [[ "${QUORVANE_NO_CCACHE:-0}" != 1 ]] && command -v ccache >/dev/null 2>&1; t
     export CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=1
 fi
 cd "$repo"
-cmake --preset release -B build/soak
+# The soak program is built with the tests.
+cmake --preset release -B build/soak -DQUORVANE_BUILD_TESTS=ON
 cmake --build build/soak --target quorvane-soak
 exec build/soak/soak/quorvane-soak "${1:-10000}" "${2:-256}"

@@ -149,7 +149,7 @@ std::string PartContents(BackupPart part, const BoardBackup& backup) {
 }
 
 std::string FirmwareOf(const MidiLink& link) {
-    return link.DeviceIdentity().empty() ? "unknown" : VersionText(link.FirmwareVersion());
+    return VersionText(link.FirmwareVersion());
 }
 
 std::vector<std::string> FirmwareWarnings(const MidiLink& link, const BoardBackup& backup,

@@ -33,7 +33,8 @@ DacAssignments Routing(const DeviceSettings& settings, std::uint8_t range);
 // The part's content in `backup` as one line, e.g. "sequence 1     8 bytes from sequence1.syx".
 std::string PartContents(BackupPart part, const BoardBackup& backup);
 
-// The board's firmware version, "1.41", or "unknown" when its identity was not recognised.
+// The firmware version of the board that the session found, "1.41": the one the tool goes by,
+// also where the identity's text is empty (it starts with NUL).
 std::string FirmwareOf(const MidiLink& link);
 
 // What a restore of `parts` to the board on `link` warns of: a firmware other than the backup's,

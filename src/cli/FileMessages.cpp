@@ -35,7 +35,12 @@ std::optional<std::string> Unwritable(const std::string& file) {
 
 } // namespace
 
-std::string ReadFailure(const std::string& file, const std::optional<Message>& complaint) {
+std::string ReadFailure(const std::string& file, const std::optional<Message>& complaint,
+                        FileReadStatus fileStatus) {
+    // A file longer than the reader takes is the reader's to judge.
+    if (fileStatus != FileReadStatus::Read && fileStatus != FileReadStatus::TooLarge) {
+        return "Cannot read " + file + ": " + std::string(ReadFailureReason(fileStatus)) + ".";
+    }
     if (const auto reason = Unreadable(file)) {
         return "Cannot read " + file + ": " + *reason + ".";
     }

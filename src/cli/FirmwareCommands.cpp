@@ -27,11 +27,20 @@ struct UploadRequest {
 // Reads the upgrade file as the upload takes it. ExitOk, or ExitFile once the reason has been
 // printed.
 int ReadUpgradeFile(Console& console, FirmwareImage& image, const std::string& file) {
-    if (const auto failure = FirmwareFileFailure(ReadFirmwareFile(image, file))) {
-        console.err << ReadFailure(file, failure) << '\n';
-        return ExitFile;
+    FileReadStatus fileStatus = FileReadStatus::Read;
+    const std::optional<Message> failure =
+        FirmwareFileFailure(ReadFirmwareFile(image, file, &fileStatus));
+    if (!failure) {
+        return ExitOk;
     }
-    return ExitOk;
+    // The editor's message for a file too large would name a wrong file type.
+    if (fileStatus == FileReadStatus::TooLarge) {
+        console.err << file << " is not an upgrade file: it is larger than " << kFirmwareFileSizeMax
+                    << " bytes.\n";
+    } else {
+        console.err << ReadFailure(file, failure, fileStatus) << '\n';
+    }
+    return ExitFile;
 }
 
 int Check(ToolContext& context, const std::string& file) {

@@ -4,7 +4,10 @@
 #include "Commands.h"
 #include "ExitCodes.h"
 #include "VersionText.h"
+#include "link/Identity.h"
 #include "link/LinkMessages.h"
+
+#include <optional>
 
 namespace quorvane::cli {
 
@@ -18,21 +21,23 @@ int ListPorts(ToolContext& context) {
     return HasPorts(table) ? ExitOk : ExitPort;
 }
 
-void PrintIdentity(std::ostream& out, const std::string& identity, std::uint16_t version) {
-    if (identity.empty()) {
-        // Something answered, but not with an identity reply: the editor shows " [ ]".
+// An identity whose text starts with NUL is empty, as the editor shows it (" [ ]"), yet its
+// version characters are read all the same, and the tool goes by them: that version is shown.
+// Only a reply that is no identity reply leaves the version unknown.
+void PrintIdentity(std::ostream& out, const std::optional<BoardIdentity>& identity) {
+    if (!identity) {
         out << "Identity: [ ]\nFirmware: unknown\n";
-    } else {
-        out << "Identity: [" << identity << "]\n"
-            << "Firmware: " << VersionText(version) << '\n';
+        return;
     }
+    out << "Identity: [" << (identity->text.empty() ? std::string(" ") : identity->text) << "]\n"
+        << "Firmware: " << VersionText(identity->firmwareVersion) << '\n';
 }
 
 int Identify(ToolContext& context) {
     BoardSession session(context.makeBackend, context.session, context.console);
     return RunBoardStep(session, context.console, true, [&context, &session] {
-        PrintIdentity(context.console.out, session.link().DeviceIdentity(),
-                      session.link().FirmwareVersion());
+        // The identity exchange's reply is still in the link's buffer.
+        PrintIdentity(context.console.out, IdentityFromReply(session.link().ReplyBuffer()));
         return StepOutcome{true};
     });
 }
@@ -56,7 +61,7 @@ int Find(ToolContext& context) {
         console.out << (i == 0 ? "" : "\n") << "Input " << board.input << ": "
                     << search.ports.Inputs[board.input].Name << "\nOutput " << board.output << ": "
                     << search.ports.Outputs[board.output].Name << '\n';
-        PrintIdentity(console.out, board.identity.text, board.identity.firmwareVersion);
+        PrintIdentity(console.out, board.identity);
         console.out << "Use: --in " << board.input << " --out " << board.output << '\n';
     }
     return ExitOk;

@@ -41,8 +41,9 @@ int GetSequenceToFile(ToolContext& context, const SequenceOptions& options) {
 int PutSequenceFromFile(ToolContext& context, const SequenceOptions& options) {
     SequenceSlots slots;
     ReaderComplaint reader;
-    if (ReadSequenceFile(slots, options.Slot(), options.file, reader) != 0) {
-        context.console.err << ReadFailure(options.file, reader.complaint) << '\n';
+    if (ReadSequenceFile(slots, options.Slot(), options.file, reader, &reader.fileStatus) != 0) {
+        context.console.err << ReadFailure(options.file, reader.complaint, reader.fileStatus)
+                            << '\n';
         return ExitFile;
     }
     BoardSession session(context.makeBackend, context.session, context.console);

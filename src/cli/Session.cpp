@@ -40,7 +40,36 @@ BoardSession::BoardSession(const BackendFactory& makeBackend, const SessionOptio
                            Console& console)
     : console_(console), options_(options), backend_(makeBackend(options.api)),
       monitor_(*backend_, options.verbose ? &console.err : nullptr),
-      link_(monitor_, settings_.MidiChannel) {}
+      link_(monitor_, settings_.MidiChannel) {
+    link_.SetRepeats({options.retries, [this](int attempt) { SayRepeat(attempt); }});
+}
+
+void BoardSession::SayRepeat(int attempt) {
+    if (!options_.verbose) {
+        return;
+    }
+    // After what arrived so far, so that the log stays in time order.
+    monitor_.flushLog();
+    console_.err << "            (no reply within the window: try " << attempt << " of "
+                 << options_.retries + 1 << ")\n"
+                 << std::flush;
+}
+
+bool BoardSession::RequestIdentityWithRetries() {
+    for (int attempt = 1;; ++attempt) {
+        if (RequestIdentity(link_) == IdentityReplied) {
+            if (attempt > 1) {
+                link_.DropStrayReply(link_.timing().identityWait);
+            }
+            return true;
+        }
+        if (!link_.RequestLeft() || attempt > options_.retries) {
+            return false;
+        }
+        SayRepeat(attempt + 1);
+        link_.RearmReplyBuffer();
+    }
+}
 
 void BoardSession::ListPorts() {
     link_.EnumerateMidiPorts();
@@ -65,7 +94,7 @@ int BoardSession::Open(bool identify) {
         PrintFailure(console_, OpenFailedMessage());
         return ExitPort;
     }
-    if (identify && RequestIdentity(link_) != IdentityReplied) {
+    if (identify && !RequestIdentityWithRetries()) {
         PrintFailure(console_, BoardNotFoundMessage());
         link_.CloseMidi();
         return ExitNoBoard;

@@ -20,6 +20,9 @@ struct SessionOptions {
     PortRequest ports;
     rtmidi::MidiApiChoice api = rtmidi::MidiApiChoice::Automatic;
     bool verbose = false; // log every message in hex on the error stream
+    // How many more times an exchange that may be repeated (the identity, reads, writes of
+    // stored values) is made when its window passes without a reply.
+    int retries = 2;
 };
 
 // One run's link to the board: the host's MIDI service, watched by the monitor, and the link
@@ -33,7 +36,8 @@ public:
     void ListPorts();
     // Lists the ports, opens the chosen pair and, with `identify`, asks the board for its
     // identity as the editor's connection does. ExitOk, or the failure's exit status once its
-    // message has been printed.
+    // message has been printed. The identity and the link's repeatable exchanges get the
+    // retries of the options; firmware data and the board's commands are never repeated.
     int Open(bool identify);
 
     MidiLink& link() { return link_; }
@@ -41,6 +45,9 @@ public:
     const MonitoredBackend& monitor() const { return monitor_; }
 
 private:
+    bool RequestIdentityWithRetries();
+    void SayRepeat(int attempt);
+
     Console& console_;
     const SessionOptions& options_;
     std::unique_ptr<MidiBackend> backend_;

@@ -22,7 +22,13 @@ void AddPortOptions(CLI::App& app, SessionOptions& options) {
                    "input/output pair whose names match apart from in/out is used");
     app.add_flag("-v,--verbose", options.verbose,
                  "Print every MIDI message sent (->) and received (<-) in hex, with the time "
-                 "since the start, on stderr");
+                 "since the start, on stderr, and every exchange made again");
+    app.add_option("--retries", options.retries,
+                   "How many more times an exchange that reads, or writes a value the board "
+                   "stores (settings, DAC routing, a sequence), is made when no reply comes in "
+                   "time. Firmware data, the bootloader and the factory reset are never repeated")
+        ->capture_default_str()
+        ->check(CLI::Range(0, 100));
 }
 
 } // namespace

@@ -16,15 +16,9 @@
 namespace quorvane::cli {
 namespace {
 
-// Runs a program that only reads the board, to check what it holds. Its session opens with the
-// identity exchange; on rare runs under the sanitizers on a busy machine that exchange has gone
-// unanswered (seen once in several hundred runs), so such a run is made once more: what these
-// reads check is the board's content, and the exchanges' timing is judged by the link's tests.
+// Runs a program that only reads the board, to check what it holds; says why it failed.
 ProgramRun ReadBoard(const std::vector<std::string>& args) {
     ProgramRun run = RunCliProgram(args);
-    if (run.status == ExitNoBoard) {
-        run = RunCliProgram(args);
-    }
     EXPECT_EQ(run.status, ExitOk) << run.err;
     return run;
 }

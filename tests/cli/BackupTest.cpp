@@ -468,8 +468,8 @@ TEST_F(BackupTest, DryRunWithoutABoardShowsWhatWouldBeWritten) {
                              "PitchbendRange=5\n", "sequence 2     9 bytes from sequence2.syx\n"}) {
         EXPECT_TRUE(Contains(run.out, part)) << part << '\n' << run.out;
     }
-    // Only the identity request that found no board.
-    EXPECT_EQ(Received().size(), 1U);
+    // Only the identity requests that found no board: the first and its two repeats.
+    EXPECT_EQ(Received().size(), 3U);
 
     const ToolRun sequence = Run({"restore", "--dry-run", "--only", "sequence1", dir});
     EXPECT_TRUE(Contains(sequence.out, "would write:\n  sequence 1     8 bytes from "

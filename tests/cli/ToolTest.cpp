@@ -2,6 +2,7 @@
 // prints, the files it writes and its exit status.
 #include "ExitCodes.h"
 #include "ToolFixture.h"
+#include "firmware/FirmwareImage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -200,11 +201,49 @@ TEST_F(ToolTest, PortProblemsNameThePortsThatExist) {
     }
 }
 
-TEST_F(ToolTest, IdentifyShowsTheIdentityAndTheVersion) {
-    board.setFirmwareVersionText("1.39");
-    const ToolRun run = Run({"--port", "loopback", "identify"});
-    EXPECT_EQ(run.status, ExitOk) << run.err;
-    EXPECT_EQ(run.out, "Identity: [QUORVANE FW 1.39]\nFirmware: 1.39\n");
+// The version shown is the one the tool goes by, as the reading of the note priority shows.
+TEST(IdentifyTest, ShowsTheIdentityAndTheVersionTheToolGoesBy) {
+    struct Case {
+        const char* name;
+        std::string identity;
+        bool identityReply;
+        std::string shown;
+        bool readsNotePriority;
+    };
+    const std::vector<Case> cases{
+        {"Identity", "QUORVANE FW 1.39", true, "Identity: [QUORVANE FW 1.39]\nFirmware: 1.39\n",
+         false},
+        {"IdentityStartingWithNul", std::string("\0UORVANE FW 1.41", 16), true,
+         "Identity: [ ]\nFirmware: 1.41\n", true},
+        {"NoIdentityReply", "QUORVANE FW 1.41", false, "Identity: [ ]\nFirmware: unknown\n", false},
+    };
+    for (const Case& c : cases) {
+        sim::BoardSimulator board({c.identity});
+        sim::Faults faults;
+        faults.wrongReply = !c.identityReply;
+        board.setFaults(faults);
+        const BackendFactory makeBackend = [&board](rtmidi::MidiApiChoice) {
+            return std::make_unique<LoopbackBackend>(board);
+        };
+        const auto run = [&makeBackend](std::vector<std::string> args) {
+            std::ostringstream out;
+            std::ostringstream err;
+            Console console{out, err};
+            args.insert(args.begin(), "quorvane-cli");
+            return ToolRun{RunTool(args, makeBackend, console), out.str(), err.str()};
+        };
+        const ToolRun identify = run({"--port", "loopback", "identify"});
+        EXPECT_EQ(identify.status, ExitOk) << c.name << identify.err;
+        EXPECT_EQ(identify.out, c.shown) << c.name;
+        if (c.identityReply) {
+            board.clearReceived();
+            EXPECT_EQ(run({"-q", "settings", "get"}).status, ExitOk) << c.name;
+            board.waitIdle();
+            const std::vector<int> read = Parameters(board.received(), 0x21);
+            EXPECT_EQ(read, c.readsNotePriority ? kMainParameters : kMainParametersBefore140)
+                << c.name;
+        }
+    }
 }
 
 TEST_F(ToolTest, SettingsGetShowsTheTable) {
@@ -520,10 +559,16 @@ TEST_F(ToolTest, FirmwareFilesTheReaderRejects) {
     const std::string unterminated = folder.Path("unterminated.syx");
     WriteBytes(unterminated, {0xF0, 0x7D, 0x21, 0x00, 0xF7, 0xF0, 0x7D, 0x21, 0x01});
     const std::string missing = folder.Path("missing.syx");
+    // Well-formed as far as the reader reads, and one message beyond its limit.
+    const std::string tooLarge = folder.Path("large.syx");
+    WriteBytes(tooLarge,
+               Joined(std::vector<Bytes>(kFirmwareFileSizeMax / 2048 + 1, FirmwareMessage(2048))));
     const std::vector<std::pair<std::string, std::string>> cases{
         {wrong, wrong + ": Wrong file type."},
         {unterminated, unterminated + ": Wrong file type."},
         {missing, "Cannot read " + missing + ": there is no such file."},
+        {"/proc/self/mem", "Cannot read /proc/self/mem: reading it failed."},
+        {tooLarge, tooLarge + " is not an upgrade file: it is larger than 4194304 bytes."},
     };
     for (const char* command : {"check", "upload"}) {
         for (const auto& [file, error] : cases) {

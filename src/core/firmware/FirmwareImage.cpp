@@ -82,7 +82,8 @@ private:
 
 } // namespace
 
-int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName) {
+int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName,
+                     FileReadStatus* fileStatus) {
     FreeFirmwareImage(image);
     // The first block is had before the first byte is read; a file that cannot be opened is
     // reported as such even when that block could not be had.
@@ -99,6 +100,9 @@ int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName) {
             formatKept = allocated && builder.Take(piece);
             return formatKept;
         });
+    if (fileStatus != nullptr) {
+        *fileStatus = status;
+    }
     int result = FirmwareReadDone;
     switch (status) {
     case FileReadStatus::Read:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RegularFile.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +45,10 @@ enum FirmwareReadResult : int {
 };
 
 // Reads an upgrade file into `image`, dropping whatever it held first. After any failure no
-// image is held.
-int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName);
+// image is held. `fileStatus`, when given, receives how the reading of the file went (`Read`
+// for a file read whole, whatever its content), so that a caller can tell why.
+int ReadFirmwareFile(FirmwareImage& image, const std::string& fileName,
+                     FileReadStatus* fileStatus = nullptr);
 
 // Drops every block; afterwards no image is held.
 void FreeFirmwareImage(FirmwareImage& image);

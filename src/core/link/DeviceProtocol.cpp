@@ -37,7 +37,7 @@ int GetParameter(MidiLink& link, std::uint8_t number, std::uint8_t& value) {
     if (!link.IsMidiOpen()) {
         return ExchangeLinkClosed;
     }
-    if (link.SysExTransaction(request) != 0) {
+    if (link.RepeatableTransaction(request) != 0) {
         return ExchangeNoReply;
     }
     const auto reply = link.ReplyBuffer();
@@ -66,7 +66,7 @@ int SetParameter(MidiLink& link, std::uint8_t number, std::uint8_t value) {
     if (!link.IsMidiOpen()) {
         return ExchangeLinkClosed;
     }
-    if (link.SysExTransaction(request) != 0) {
+    if (link.RepeatableTransaction(request) != 0) {
         return ExchangeNoReply;
     }
     return Acknowledged(link) ? ExchangeDone : ExchangeNotAcknowledged;

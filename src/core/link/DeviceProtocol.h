@@ -39,6 +39,8 @@ enum ExchangeResult : int {
 // Sends the universal identity request on the buffer that OpenMidi armed.
 int RequestIdentity(MidiLink& link);
 
+// The parameter exchanges are made again within the link's repeats; the commands never are.
+
 // ExchangeDone with the value stored in `value`; ExchangeNumberTooHigh, ExchangeLinkClosed,
 // ExchangeNoReply, ExchangeNotParameterReply, ExchangeOtherParameter.
 int GetParameter(MidiLink& link, std::uint8_t number, std::uint8_t& value);

@@ -129,8 +129,42 @@ int MidiLink::SysExTransaction(std::span<const std::uint8_t> message, std::size_
     return WaitForReply(grace) ? 0 : 1;
 }
 
+int MidiLink::RepeatableTransaction(std::span<const std::uint8_t> message, std::size_t longestReply,
+                                    RequestEcho echo) {
+    for (int attempt = 1;; ++attempt) {
+        requestLeft_ = false;
+        if (SysExTransaction(message, longestReply, echo) == 0) {
+            if (attempt > 1) {
+                DropStrayReply(
+                    std::chrono::duration_cast<std::chrono::microseconds>(timing_.replyGrace) +
+                    WireTime(longestReply));
+            }
+            return 0;
+        }
+        // A request that was refused or never left would fare no better a second time.
+        if (!requestLeft_ || attempt > repeats_.times) {
+            return 1;
+        }
+        if (repeats_.onRepeat) {
+            repeats_.onRepeat(attempt + 1);
+        }
+    }
+}
+
+void MidiLink::DropStrayReply(std::chrono::microseconds window) {
+    // Only this thread changes the state away from Armed, so the buffer is the caller's again
+    // once disarmed; the kept reply is put back as returned.
+    const std::array<std::uint8_t, kReplyBufferSize> kept = buffer_;
+    ArmReplyBuffer();
+    WaitForReply(window);
+    DisarmReplyBuffer();
+    buffer_ = kept;
+    state_.store(BufferState::Returned, std::memory_order_release);
+}
+
 bool MidiLink::SendSysExAndWait(std::span<const std::uint8_t> message,
                                 std::chrono::milliseconds settle, RequestEcho echo) {
+    requestLeft_ = false;
     RememberRequest(message, echo);
     const auto sendStart = Clock::now();
     if (!backend_.sendSysEx(message)) {
@@ -151,6 +185,7 @@ bool MidiLink::SendSysExAndWait(std::span<const std::uint8_t> message,
         std::this_thread::sleep_until(
             now < leftNoEarlierThan ? std::min(nextPoll, leftNoEarlierThan) : nextPoll);
     }
+    requestLeft_ = true;
     return true;
 }
 

@@ -8,9 +8,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvane {
@@ -91,6 +93,32 @@ public:
     int SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply = 0,
                          RequestEcho echo = RequestEcho::NeverTheReply);
 
+    // Second chances for the exchanges that may be repeated without harm: those that read, or
+    // write a value the board simply stores. Such an exchange whose request left but whose
+    // window passed without a reply is made again, up to `times` more times; `onRepeat` is told
+    // before each new try (2 for the second). None by default: the editor makes each exchange
+    // once.
+    struct Repeats {
+        int times = 0;
+        std::function<void(int attempt)> onRepeat;
+    };
+    void SetRepeats(Repeats repeats) { repeats_ = std::move(repeats); }
+    const Repeats& repeats() const { return repeats_; }
+    // SysExTransaction for such an exchange, made again within the repeats. Firmware data and
+    // the board's commands never come here.
+    int RepeatableTransaction(std::span<const std::uint8_t> message, std::size_t longestReply = 0,
+                              RequestEcho echo = RequestEcho::NeverTheReply);
+    // Whether the message of the last SendSysExAndWait was accepted and has left.
+    bool RequestLeft() const { return requestLeft_; }
+    // Arms the reply buffer afresh, dropping a reply that came after its exchange gave up: an
+    // identity request made again must not take it, as its capture was cleared.
+    void RearmReplyBuffer() { ArmReplyBuffer(); }
+    // After a repeated exchange has had its reply: that reply may be the late one of an earlier
+    // try, and the later try's own may still be on its way. It is waited for during `window`
+    // and dropped, so that the next exchange cannot take it for its own; the reply buffer keeps
+    // the reply that came first.
+    void DropStrayReply(std::chrono::microseconds window);
+
     // Channel messages on the link's MIDI channel: 0 sent, 1 refused.
     std::uint8_t SendControlChange(std::uint8_t controller, std::uint8_t value);
     std::uint8_t SendPitchBend(std::int16_t value);
@@ -137,7 +165,9 @@ private:
     MidiBackend& backend_;
     const std::uint8_t& midiChannel_;
     const Timing timing_;
+    Repeats repeats_;
     bool open_ = false;
+    bool requestLeft_ = false;
     // When the last message accepted by the service will have left the wire, at the earliest.
     std::chrono::steady_clock::time_point wireFreeAt_{};
 

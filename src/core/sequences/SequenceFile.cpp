@@ -65,11 +65,14 @@ std::optional<Message> ReadInto(std::string_view file, SequenceSlot& target, Slo
 } // namespace
 
 int ReadSequenceFile(SequenceSlots& slots, SlotNumber slot, const std::string& fileName,
-                     MessageSink& messages) {
+                     MessageSink& messages, FileReadStatus* fileStatus) {
     // No sequence reaches beyond its first kSequenceSize bytes, so nothing after them is read.
     // A file that is no regular file, or whose reading fails, counts as one that cannot be
     // opened: the slot stays as it was and no message is shown.
     const FileContent file = ReadRegularFile(fileName, kSequenceSize);
+    if (fileStatus != nullptr) {
+        *fileStatus = file.status;
+    }
     if (file.status != FileReadStatus::Read && file.status != FileReadStatus::TooLarge) {
         return 1;
     }

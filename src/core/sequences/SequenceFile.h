@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Messages.h"
+#include "RegularFile.h"
 #include "sequences/SequenceSlot.h"
 
 #include <string>
@@ -12,9 +13,11 @@ namespace quorvane {
 // failed; for every failure but a file that cannot be opened, `messages` has been shown why.
 // A file that cannot be opened or read, and anything that is no regular file (a folder, a
 // FIFO, a device), leaves the slot as it was; any other failure leaves the bytes read so far
-// in a cleared slot with length 0. At most the first 517 bytes are read.
+// in a cleared slot with length 0. At most the first 517 bytes are read. `fileStatus`, when
+// given, receives how the reading of the file went, so that a caller can tell why a file that
+// could not be opened or read was not taken.
 int ReadSequenceFile(SequenceSlots& slots, SlotNumber slot, const std::string& fileName,
-                     MessageSink& messages);
+                     MessageSink& messages, FileReadStatus* fileStatus = nullptr);
 
 // Reads a sequence file's bytes that the caller has read already (and, for a backup, checked)
 // into the slot, as ReadSequenceFile does once it has read the file: 0, or 1 with `messages`

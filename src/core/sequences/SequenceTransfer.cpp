@@ -14,7 +14,7 @@ int GetSequence(SequenceSlots& slots, SlotNumber slot, MidiLink& link) {
         return GetSequenceLinkClosed;
     }
     // An empty sequence's dump is byte for byte its request.
-    if (link.SysExTransaction(request, kSequenceSize, RequestEcho::MayBeTheReply) != 0) {
+    if (link.RepeatableTransaction(request, kSequenceSize, RequestEcho::MayBeTheReply) != 0) {
         return GetSequenceNoReply;
     }
     const auto dump = link.ReplyBuffer().first<kSequenceSize>();
@@ -39,8 +39,8 @@ int SetSequence(const SequenceSlots& slots, SlotNumber slot, MidiLink& link) {
         return SetSequenceEmptySlot;
     }
     const auto length = std::clamp<std::int32_t>(source.length, 0, kSequenceSize);
-    if (link.SysExTransaction(std::span(source.data).first(static_cast<std::size_t>(length))) !=
-        0) {
+    if (link.RepeatableTransaction(
+            std::span(source.data).first(static_cast<std::size_t>(length))) != 0) {
         return SetSequenceNoReply;
     }
     return link.ReplyBuffer()[kAcknowledgementIndex] == kAcknowledged ? SetSequenceDone
