@@ -10,7 +10,9 @@
 #include "TempFolder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvane::cli {
@@ -177,6 +179,25 @@ TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
                               << " runs lost their last message: "
                               << ::testing::PrintToString(lost);
     RecordProperty("runs_not_counted", std::to_string(run - expected.size()));
+}
+
+// A server frozen in the middle of a command (kill -STOP) leaves the note's end unsent: the
+// program says so and exits with the board's status within seconds, rather than waiting for the
+// server in the closing of its ports and clients for as long as it stays frozen.
+TEST_F(CliOverJack, AFrozenServerEndsTheCommandWithinSeconds) {
+    std::thread freezer([this] {
+        if (BoardReceived("90 3C 05")) {
+            scene_.server.freeze();
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = RunCliProgram({"note", "60", "5", "--off-after", "2000"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    freezer.join();
+    scene_.server.thaw();
+    EXPECT_EQ(run.status, ExitBoard) << run.err;
+    // The note lasts 2 s; the rest is a wide margin for a busy machine and a sanitizer.
+    EXPECT_LT(took, 10s);
 }
 
 TEST_F(CliOverJack, FirmwareUpgradeThroughTheBootloader) {
