@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <jack/jack.h>
 #include <unistd.h>
 
 namespace quorvane::e2e {
@@ -268,6 +269,60 @@ TEST_F(RtMidiBackendOnJack, SendsFailInsteadOfBlockingWhileTheServerIsFrozen) {
         return false;
     });
     EXPECT_TRUE(answered);
+}
+
+// The JACK ids of the backend's input client and of its port, as another client sees them: a
+// replaced client differs in one (jackd reuses a port's id, PipeWire's libjack finds a client's
+// id by name among the removed clients too).
+std::string InputIds(jack_client_t* client) {
+    std::string ids;
+    if (char* id = jack_get_uuid_for_client_name(client, "Quorvane Test In")) {
+        ids = id;
+        jack_free(id);
+    }
+    if (jack_port_t* port = jack_port_by_name(client, "Quorvane Test In:in")) {
+        ids += "/" + std::to_string(jack_port_uuid(port));
+    }
+    return ids;
+}
+
+// Another program's ports coming and going (a browser's streams, say) wear out the clients of the
+// backend as its own do: PipeWire's libjack recycles the objects of every removal in the graph. A
+// listing then replaces the clients, and the open ports are open again to the same places.
+TEST_F(RtMidiBackendOnJack, ReplacesItsClientsOnceTheGraphHasSeenManyRemovals) {
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    jack_status_t status{};
+    jack_client_t* other = jack_client_open("Quorvane Churn", JackNoStartServer, &status);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(jack_activate(other), 0);
+    const std::string before = InputIds(other);
+    ASSERT_FALSE(before.empty());
+
+    // Connections made and removed: a port that goes before PipeWire's libjack in every client
+    // has looked at it makes PipeWire shut those clients down, which is not what is tested here.
+    jack_port_t* port =
+        jack_port_register(other, "churn", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    ASSERT_NE(port, nullptr);
+    const std::string churn = std::string(jack_get_client_name(other)) + ":churn";
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(jack_connect(other, scene_.simulator.out.c_str(), churn.c_str()), 0);
+        ASSERT_EQ(jack_disconnect(other, scene_.simulator.out.c_str(), churn.c_str()), 0);
+    }
+    std::this_thread::sleep_for(200ms); // the watcher hears of the removals asynchronously
+    EXPECT_TRUE(IndexOf(backend_->listOutputPorts(), scene_.simulator.in).has_value());
+
+    // PipeWire tells the other client of the new port a little later.
+    const auto giveUpAt = Clock::now() + 2s;
+    while (InputIds(other) == before && Clock::now() < giveUpAt) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(InputIds(other), before) << "the clients were not replaced";
+    const auto sources = backend_->listInputPorts();
+    EXPECT_TRUE(IndexOf(sources, scene_.simulator.out).has_value());
+    inbox_.clear();
+    ASSERT_TRUE(backend_->sendSysEx(kIdentityRequest));
+    EXPECT_TRUE(inbox_.waitFor(kIdentityReplyStart, 2s));
+    jack_client_close(other);
 }
 
 // With the server frozen for longer than the backend's stall limit, nothing that the backend
