@@ -166,6 +166,27 @@ bool JackWatcher::connected(const std::string& port, const std::string& otherPor
     return found;
 }
 
+std::vector<std::string> JackWatcher::aliases(const std::string& port) const {
+    jack_port_t* handle = jack_port_by_name(client_, port.c_str());
+    if (handle == nullptr) {
+        return {};
+    }
+    const auto size = static_cast<std::size_t>(jack_port_name_size());
+    std::vector<char> first(size);
+    std::vector<char> second(size);
+    char* names[2] = {first.data(), second.data()};
+    const int count = jack_port_get_aliases(handle, names);
+    std::vector<std::string> found;
+    for (int i = 0; i < count && i < 2; ++i) {
+        found.emplace_back(names[i]);
+    }
+    return found;
+}
+
+std::string JackWatcher::LibraryVersion() {
+    return jack_get_version_string();
+}
+
 bool JackWatcher::hasConnections(const std::string& port) const {
     bool any = false;
     ForEachConnection(client_, port, [&](const char*) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct _jack_client;
 
@@ -55,6 +56,10 @@ public:
     // Whether the ports named in full ("client:port") are connected to each other; false when
     // either does not exist.
     bool connected(const std::string& port, const std::string& otherPort) const;
+    // The aliases of the port named in full; empty when it has none or does not exist.
+    std::vector<std::string> aliases(const std::string& port) const;
+    // The version of the program's libjack.
+    static std::string LibraryVersion();
     // Whether the port has any connection at all.
     bool hasConnections(const std::string& port) const;
     // Asks the server to remove every connection of the port named in full, whoever made them.

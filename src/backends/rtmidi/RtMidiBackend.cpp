@@ -1,5 +1,6 @@
 #include "RtMidiBackend.h"
 
+#include "PipeWireAlsaBridge.h"
 #include "PortNames.h"
 #include "link/MidiLink.h"
 #include "link/SysEx.h"
@@ -485,6 +486,19 @@ bool RtMidiBackend::sendShortMessage(std::span<const std::uint8_t> message) {
 bool RtMidiBackend::isOutputQueued() {
     return sides_[Output].open && serviceUsable() && service_->onJack() &&
            budget_.pending(*service_->watcher);
+}
+
+std::size_t RtMidiBackend::longestWholeMessage() {
+    if (!sides_[Output].open || !serviceUsable() || !service_->onJack() ||
+        !rtmidi::JackWatcher::LibraryIsPipeWires()) {
+        return kAnyLength;
+    }
+    // The port that RtMidi connected the output to, named in full.
+    const rtmidi::JackWatcher& watcher = *service_->watcher;
+    if (!rtmidi::IsAlsaBridgePort(watcher.aliases(sides_[Output].target))) {
+        return kAnyLength;
+    }
+    return rtmidi::LongestWholeMessageThroughAlsaBridge(rtmidi::JackWatcher::LibraryVersion());
 }
 
 bool RtMidiBackend::outputReachesTarget() {

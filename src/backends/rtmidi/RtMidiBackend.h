@@ -67,6 +67,8 @@ public:
     // On JACK a message waits in RtMidi's ring until the output client's next process cycle;
     // the other services pass it on within the send.
     bool isOutputQueued() override;
+    // On PipeWire's JACK service, what its bridge to an ALSA MIDI port passes whole.
+    std::size_t longestWholeMessage() override;
 
     // The API in use ("alsa", "jack", "core", "winmm"); empty before the first listing and while
     // no service is available.
