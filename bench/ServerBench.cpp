@@ -170,13 +170,18 @@ void Upload(benchmark::State& state) {
     }
 }
 
-// Another JACK program of the desktop, without ports: it asks for PipeWire's default cycle of
-// 1024 frames and, as PipeWire's libjack has every JACK program do unless told otherwise, locks
-// the graph's cycle. It also tells the graph's cycle as every client sees it.
-std::unique_ptr<rtmidi::JackWatcher> OpenLongCycleProgram() {
+// Another program of the desktop, a JACK client without ports that asks for PipeWire's default
+// cycle of 1024 frames and, unless `locks` is false, locks the graph's cycle, as PipeWire's
+// libjack has every JACK program do by default (PipeWire's own streams, a browser's say, lock
+// nothing). It also tells the graph's cycle as every client sees it.
+std::unique_ptr<rtmidi::JackWatcher> OpenLongCycleProgram(bool locks) {
     setenv("PIPEWIRE_LATENCY", "1024/48000", 1);
+    if (!locks) {
+        setenv("PIPEWIRE_PROPS", "{ node.lock-quantum = false }", 1);
+    }
     auto program = rtmidi::JackWatcher::Open("Long Cycle Program");
     unsetenv("PIPEWIRE_LATENCY");
+    unsetenv("PIPEWIRE_PROPS");
     return program;
 }
 
@@ -184,12 +189,14 @@ double CycleFrames(const rtmidi::JackWatcher& watcher) {
     return static_cast<double>(watcher.period().count()) * watcher.sampleRate() / 1e6;
 }
 
-// The request for short cycles beside another JACK program that locks a long one: with that
-// program there first (order 0) and with the program coming while the request stands (order 1).
-// The settings reads, the graph's cycle while they run, and its cycle once the link has been
-// idle for longer than the request is held (3 s).
+// The request for short cycles beside another program that asks for a long one: 0, a JACK
+// program that locks the cycle, there first; 1, that program coming while the request stands;
+// 2, a program that locks nothing coming while the request stands. The settings reads, the
+// graph's cycle while they run, and its cycle once the link has been idle for longer than the
+// request is held (3 s).
 void BesideALongCycleProgram(benchmark::State& state) {
     const bool programFirst = state.range(0) == 0;
+    const bool programLocks = state.range(0) != 2;
     JackBoardSession board({"--no-wire-time", "--processing-us", Microseconds(2ms)},
                            PeriodFrames());
     std::unique_ptr<rtmidi::JackWatcher> program;
@@ -199,14 +206,14 @@ void BesideALongCycleProgram(benchmark::State& state) {
         return;
     }
     if (programFirst) {
-        program = OpenLongCycleProgram();
+        program = OpenLongCycleProgram(programLocks);
     }
     if (!board.openLink(failure)) {
         state.SkipWithError(failure.c_str());
         return;
     }
     if (!programFirst) {
-        program = OpenLongCycleProgram();
+        program = OpenLongCycleProgram(programLocks);
     }
     if (!program) {
         state.SkipWithError("the other JACK program did not open");
@@ -236,9 +243,10 @@ void BesideALongCycleProgram(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BesideALongCycleProgram)
-    ->ArgName("us_first")
+    ->ArgName("order")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ParameterRead)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,13 @@
 
 namespace quorvane::rtmidi {
 
+namespace {
+
+constexpr std::uint64_t kSettleCycles = 3;
+constexpr std::chrono::milliseconds kSettleLimit{500};
+
+} // namespace
+
 ShortCycleRequest::ShortCycleRequest(std::string clientName, std::chrono::milliseconds holdFor)
     : clientName_(std::move(clientName)), holdFor_(holdFor),
       releaser_([this] { releaseWhenIdle(); }) {}
@@ -21,8 +28,15 @@ void ShortCycleRequest::renew() {
     const std::lock_guard lock(mutex_);
     releaseAt_ = std::chrono::steady_clock::now() + holdFor_;
     if (client_ == nullptr) {
-        const PipeWireClientEnvironment environment(ReadPipeWireClientSettings(), true);
-        client_ = JackWatcher::Open(clientName_);
+        {
+            const PipeWireClientEnvironment environment(ReadPipeWireClientSettings(), true);
+            client_ = JackWatcher::Open(clientName_);
+        }
+        // The graph takes up its new cycle while the client joins it: the first message goes
+        // once the client has run a few cycles, not during the change.
+        if (client_ != nullptr) {
+            client_->waitForCycle(client_->cycles() + kSettleCycles, kSettleLimit);
+        }
     }
     wake_.notify_all();
 }
