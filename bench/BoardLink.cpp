@@ -52,9 +52,14 @@ JackBoardSession::JackBoardSession(std::vector<std::string> simulatorOptions,
     : scene_(std::move(simulatorOptions), periodFrames) {}
 
 bool JackBoardSession::start(std::string& failure) {
-    if (!scene_.start(failure)) {
-        return false;
-    }
+    return startPrograms(failure) && openLink(failure);
+}
+
+bool JackBoardSession::startPrograms(std::string& failure) {
+    return scene_.start(failure);
+}
+
+bool JackBoardSession::openLink(std::string& failure) {
     backend_.emplace("Quorvane Bench");
     link_.emplace(*backend_, settings_.MidiChannel);
     return OpenOnSimulator(*link_, scene_.simulator, failure);

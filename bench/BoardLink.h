@@ -31,6 +31,9 @@ public:
     // Starts the server and the simulator and opens the link; false with the reason in
     // `failure`.
     bool start(std::string& failure);
+    // The two halves of `start`, for what is to happen between them.
+    bool startPrograms(std::string& failure);
+    bool openLink(std::string& failure);
 
     e2e::Scene& scene() { return scene_; }
     MidiLink& link() { return *link_; }

@@ -11,6 +11,7 @@
 // Each benchmark starts its own server and simulator program, and the exchanges interleave with
 // plain sleeps of the floor, which show how late the machine's timers wake up by themselves.
 #include "BoardLink.h"
+#include "JackWatcher.h"
 #include "PrivatePipeWire.h"
 #include "ReplyCounter.h"
 #include "Statistics.h"
@@ -22,6 +23,8 @@
 #include "settings/SettingsTransfer.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -167,8 +170,85 @@ void Upload(benchmark::State& state) {
     }
 }
 
+// Another program of the desktop, a JACK client without ports that asks for PipeWire's default
+// cycle of 1024 frames and, unless `locks` is false, locks the graph's cycle, as PipeWire's
+// libjack has every JACK program do by default (PipeWire's own streams, a browser's say, lock
+// nothing). It also tells the graph's cycle as every client sees it.
+std::unique_ptr<rtmidi::JackWatcher> OpenLongCycleProgram(bool locks) {
+    setenv("PIPEWIRE_LATENCY", "1024/48000", 1);
+    if (!locks) {
+        setenv("PIPEWIRE_PROPS", "{ node.lock-quantum = false }", 1);
+    }
+    auto program = rtmidi::JackWatcher::Open("Long Cycle Program");
+    unsetenv("PIPEWIRE_LATENCY");
+    unsetenv("PIPEWIRE_PROPS");
+    return program;
+}
+
+double CycleFrames(const rtmidi::JackWatcher& watcher) {
+    return static_cast<double>(watcher.period().count()) * watcher.sampleRate() / 1e6;
+}
+
+// The request for short cycles beside another program that asks for a long one: 0, a JACK
+// program that locks the cycle, there first; 1, that program coming while the request stands;
+// 2, a program that locks nothing coming while the request stands. The settings reads, the
+// graph's cycle while they run, and its cycle once the link has been idle for longer than the
+// request is held (3 s).
+void BesideALongCycleProgram(benchmark::State& state) {
+    const bool programFirst = state.range(0) == 0;
+    const bool programLocks = state.range(0) != 2;
+    JackBoardSession board({"--no-wire-time", "--processing-us", Microseconds(2ms)},
+                           PeriodFrames());
+    std::unique_ptr<rtmidi::JackWatcher> program;
+    std::string failure;
+    if (!board.startPrograms(failure)) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    if (programFirst) {
+        program = OpenLongCycleProgram(programLocks);
+    }
+    if (!board.openLink(failure)) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    if (!programFirst) {
+        program = OpenLongCycleProgram(programLocks);
+    }
+    if (!program) {
+        state.SkipWithError("the other JACK program did not open");
+        return;
+    }
+    for (auto _ : state) {
+        std::vector<double> reads;
+        std::vector<double> cycles;
+        bool failed = false;
+        for (int i = 0; i < kSettingsReadsPerRun; ++i) {
+            DeviceSettings settings;
+            reads.push_back(
+                TimeMilliseconds([&] { failed |= ReadMainSettings(board.link(), settings) != 0; }));
+            cycles.push_back(CycleFrames(*program));
+        }
+        if (failed) {
+            state.SkipWithError("a settings read failed");
+            return;
+        }
+        std::this_thread::sleep_for(4s);
+        state.counters["settings_ms"] = Median(reads);
+        state.counters["cycle_exchanging_frames"] = Median(cycles);
+        state.counters["cycle_idle_frames"] = CycleFrames(*program);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BesideALongCycleProgram)
+    ->ArgName("order")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ParameterRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SettingsRead)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Upload)->Arg(256)->Arg(2048)->Iterations(1)->Unit(benchmark::kSecond);

@@ -11,8 +11,10 @@
 #include "ThroughClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvane::cli {
@@ -198,6 +200,25 @@ TEST_F(CliOverJack, AThroughPortIsNoBoard) {
     EXPECT_TRUE(Contains(fetched.err, notFound)) << fetched.err;
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_GT(through.passed(), 0U) << "nothing came back through the port";
+}
+
+// A server frozen in the middle of a command (kill -STOP) leaves the note's end unsent: the
+// program says so and exits with the board's status within seconds, rather than waiting for the
+// server in the closing of its ports and clients for as long as it stays frozen.
+TEST_F(CliOverJack, AFrozenServerEndsTheCommandWithinSeconds) {
+    std::thread freezer([this] {
+        if (BoardReceived("90 3C 05")) {
+            scene_.server.freeze();
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run = RunCliProgram({"note", "60", "5", "--off-after", "2000"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    freezer.join();
+    scene_.server.thaw();
+    EXPECT_EQ(run.status, ExitBoard) << run.err;
+    // The note lasts 2 s; the rest is a wide margin for a busy machine and a sanitizer.
+    EXPECT_LT(took, 10s);
 }
 
 TEST_F(CliOverJack, FirmwareUpgradeThroughTheBootloader) {

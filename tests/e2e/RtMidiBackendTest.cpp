@@ -2,12 +2,19 @@
 
 #include "RtMidiBackend.h"
 
+#include "JackWatcher.h"
+#include "PipeWireClients.h"
 #include "Scene.h"
 #include "link/MidiLink.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <jack/jack.h>
 #include <unistd.h>
 
 namespace quorvane::e2e {
@@ -262,6 +269,180 @@ TEST_F(RtMidiBackendOnJack, SendsFailInsteadOfBlockingWhileTheServerIsFrozen) {
         return false;
     });
     EXPECT_TRUE(answered);
+}
+
+// The JACK ids of the backend's input client and of its port, as another client sees them: a
+// replaced client differs in one (jackd reuses a port's id, PipeWire's libjack finds a client's
+// id by name among the removed clients too).
+std::string InputIds(jack_client_t* client) {
+    std::string ids;
+    if (char* id = jack_get_uuid_for_client_name(client, "Quorvane Test In")) {
+        ids = id;
+        jack_free(id);
+    }
+    if (jack_port_t* port = jack_port_by_name(client, "Quorvane Test In:in")) {
+        ids += "/" + std::to_string(jack_port_uuid(port));
+    }
+    return ids;
+}
+
+// Another program's ports coming and going (a browser's streams, say) wear out the clients of the
+// backend as its own do: PipeWire's libjack recycles the objects of every removal in the graph. A
+// listing then replaces the clients, and the open ports are open again to the same places.
+TEST_F(RtMidiBackendOnJack, ReplacesItsClientsOnceTheGraphHasSeenManyRemovals) {
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    jack_status_t status{};
+    jack_client_t* other = jack_client_open("Quorvane Churn", JackNoStartServer, &status);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(jack_activate(other), 0);
+    const std::string before = InputIds(other);
+    ASSERT_FALSE(before.empty());
+
+    // Connections made and removed: a port that goes before PipeWire's libjack in every client
+    // has looked at it makes PipeWire shut those clients down, which is not what is tested here.
+    jack_port_t* port =
+        jack_port_register(other, "churn", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    ASSERT_NE(port, nullptr);
+    const std::string churn = std::string(jack_get_client_name(other)) + ":churn";
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(jack_connect(other, scene_.simulator.out.c_str(), churn.c_str()), 0);
+        ASSERT_EQ(jack_disconnect(other, scene_.simulator.out.c_str(), churn.c_str()), 0);
+    }
+    std::this_thread::sleep_for(200ms); // the watcher hears of the removals asynchronously
+    EXPECT_TRUE(IndexOf(backend_->listOutputPorts(), scene_.simulator.in).has_value());
+
+    // PipeWire tells the other client of the new port a little later.
+    const auto giveUpAt = Clock::now() + 2s;
+    while (InputIds(other) == before && Clock::now() < giveUpAt) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_NE(InputIds(other), before) << "the clients were not replaced";
+    const auto sources = backend_->listInputPorts();
+    EXPECT_TRUE(IndexOf(sources, scene_.simulator.out).has_value());
+    inbox_.clear();
+    ASSERT_TRUE(backend_->sendSysEx(kIdentityRequest));
+    EXPECT_TRUE(inbox_.waitFor(kIdentityReplyStart, 2s));
+    jack_client_close(other);
+}
+
+// With the server frozen for longer than the backend's stall limit, nothing that the backend
+// does waits for it: every request to the server (a disconnection, a port's or a client's
+// closing) would hang until it resumes. The clients close once it does.
+TEST_F(RtMidiBackendOnJack, ClosesWithoutWaitingForAFrozenServer) {
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    scene_.server.freeze();
+    std::this_thread::sleep_for(1s);
+
+    const auto start = Clock::now();
+    WithinHangBound("closing on a frozen server", [&] {
+        EXPECT_FALSE(backend_->sendShortMessage(std::vector<std::uint8_t>{0x90, 0x3C, 0x40}));
+        backend_->closeOutput();
+        CloseInput(*backend_);
+        EXPECT_EQ(backend_->listOutputPorts().count, 0u);
+        backend_.reset();
+        return true;
+    });
+    // Far above the few milliseconds it takes, far below the wait for the server.
+    EXPECT_LT(Clock::now() - start, 3s);
+
+    scene_.server.thaw();
+    const auto giveUpAt = Clock::now() + 10s;
+    const auto ours = [&] {
+        const auto all = scene_.server.allMidiPorts();
+        return std::any_of(all.begin(), all.end(), [](const std::string& port) {
+            return port.rfind("Quorvane Test", 0) == 0;
+        });
+    };
+    while (ours() && Clock::now() < giveUpAt) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_FALSE(ours()) << "the clients stayed after the server resumed";
+}
+
+// The duration of a cycle of the graph in frames at the server's rate, as a client that neither
+// asks for a cycle nor locks it sees it.
+class CycleProbe {
+public:
+    CycleProbe() {
+        const rtmidi::PipeWireClientEnvironment environment(rtmidi::ReadPipeWireClientSettings(),
+                                                            false);
+        watcher_ = rtmidi::JackWatcher::Open("Quorvane Cycle Probe");
+    }
+    bool opened() const { return watcher_ != nullptr; }
+    // Whether the cycle is `frames` long within `limit`.
+    bool reaches(int frames, std::chrono::milliseconds limit) const {
+        const auto giveUpAt = Clock::now() + limit;
+        while (Clock::now() < giveUpAt) {
+            if (current() == frames) {
+                return true;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return current() == frames;
+    }
+    int current() const {
+        return static_cast<int>(std::lround(static_cast<double>(watcher_->period().count()) *
+                                            watcher_->sampleRate() / 1e6));
+    }
+
+private:
+    std::unique_ptr<rtmidi::JackWatcher> watcher_;
+};
+
+// On PipeWire the backend asks for cycles of 256 frames while it exchanges messages, and gives
+// the graph its own cycle (1024 frames) back once it has been idle for a while. The request never
+// enters the program's environment, which the processes it starts would inherit.
+TEST_F(RtMidiBackendOnJack, AsksPipeWireForShortCyclesOnlyWhileExchanging) {
+    if (!scene_.server.onPipeWire()) {
+        GTEST_SKIP() << "jackd keeps the period it was started with";
+    }
+    const CycleProbe probe;
+    ASSERT_TRUE(probe.opened());
+    ASSERT_TRUE(probe.reaches(1024, 2s)) << "the graph starts at " << probe.current();
+
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    ASSERT_TRUE(backend_->sendSysEx(kIdentityRequest));
+    ASSERT_TRUE(inbox_.waitFor(kIdentityReplyStart, 2s));
+    EXPECT_TRUE(probe.reaches(256, 2s)) << "the cycle while exchanging: " << probe.current();
+    EXPECT_EQ(std::getenv("PIPEWIRE_LATENCY"), nullptr);
+    EXPECT_EQ(std::getenv("PIPEWIRE_PROPS"), nullptr);
+
+    // The request stands for 3 s after the last message; the ports stay open.
+    EXPECT_TRUE(probe.reaches(1024, 8s)) << "the cycle once idle: " << probe.current();
+    inbox_.clear();
+    ASSERT_TRUE(backend_->sendSysEx(kIdentityRequest));
+    EXPECT_TRUE(inbox_.waitFor(kIdentityReplyStart, 2s));
+    EXPECT_TRUE(probe.reaches(256, 2s)) << "the cycle exchanging again: " << probe.current();
+}
+
+// A cycle that the user has chosen in jack.conf is kept: the backend asks for none.
+TEST_F(RtMidiBackendOnJack, KeepsTheCycleTheUserChoseForJackClients) {
+    if (!scene_.server.onPipeWire()) {
+        GTEST_SKIP() << "jackd reads no jack.conf";
+    }
+    std::string config = (std::filesystem::temp_directory_path() / "quorvane-conf-XXXXXX").string();
+    ASSERT_NE(mkdtemp(config.data()), nullptr);
+    const std::filesystem::path dropIns =
+        std::filesystem::path(config) / "pipewire" / "jack.conf.d";
+    std::filesystem::create_directories(dropIns);
+    std::ofstream(dropIns / "latency.conf") << "jack.properties = { node.latency = 512/48000 }\n";
+    const std::optional<std::string> previous =
+        std::getenv("XDG_CONFIG_HOME") ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME"))
+                                       : std::nullopt;
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    const CycleProbe probe;
+    ASSERT_TRUE(OpenToSimulator(*backend_, scene_, inbox_));
+    ASSERT_TRUE(backend_->sendSysEx(kIdentityRequest));
+    ASSERT_TRUE(inbox_.waitFor(kIdentityReplyStart, 2s));
+    EXPECT_TRUE(probe.reaches(512, 2s)) << "the cycle while exchanging: " << probe.current();
+    backend_.reset();
+    if (previous) {
+        setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+    std::filesystem::remove_all(config);
 }
 
 // Opening hands the ports back only when they carry messages: a request sent at once is

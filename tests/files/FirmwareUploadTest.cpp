@@ -3,6 +3,7 @@
 #include "BoardLink.h"
 #include "CaseNames.h"
 #include "TempFolder.h"
+#include "link/ForwardingBackend.h"
 
 #include <functional>
 
@@ -160,6 +161,55 @@ TEST_F(FirmwareUploadTest, RefusesWithoutImage) {
     EXPECT_TRUE(progress.log.empty());
     EXPECT_TRUE(board.received().empty());
 }
+
+// A MIDI path that passes messages of up to 1024 bytes whole, as PipeWire's bridge to an ALSA
+// interface does before 1.1.81: it cuts what is longer.
+class PathOf1024Bytes final : public ForwardingBackend {
+public:
+    using ForwardingBackend::ForwardingBackend;
+    std::size_t longestWholeMessage() override { return 1024; }
+};
+
+struct NarrowPathCase {
+    const char* name;
+    friend void PrintTo(const NarrowPathCase& c, std::ostream* out) { *out << c.name; }
+    std::vector<Bytes> blocks;
+    int result;
+};
+
+class UploadOverANarrowPath : public ::testing::TestWithParam<NarrowPathCase> {};
+
+// An image with a message that the path would cut is refused before anything is sent; one
+// whose messages all fit goes out as usual.
+TEST_P(UploadOverANarrowPath, SendsNothingThatWouldArriveCut) {
+    sim::BoardSimulator board;
+    LoopbackBackend loopback{board};
+    PathOf1024Bytes path{loopback};
+    DeviceSettings settings;
+    MidiLink link{path, settings.MidiChannel};
+    ASSERT_TRUE(testing::OpenFirstPorts(link));
+    board.enterBootloader();
+    board.clearReceived();
+    ProgressLog progress;
+
+    EXPECT_EQ(UploadFirmware(ImageOf(GetParam().blocks), link, progress), GetParam().result);
+    if (GetParam().result == UploadMessagesCut) {
+        EXPECT_TRUE(board.received().empty());
+        EXPECT_TRUE(progress.log.empty());
+    } else {
+        EXPECT_EQ(board.received(),
+                  std::vector<Bytes>(GetParam().blocks.begin(), GetParam().blocks.end() - 1));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadOverANarrowPath,
+    ::testing::Values(
+        NarrowPathCase{
+            "LongMessageAfterShortOnes", {kA, Firmware(0x05, 2043), {}}, UploadMessagesCut},
+        NarrowPathCase{"LongMessageFirst", {Firmware(0x05, 1020), kA, {}}, UploadMessagesCut},
+        NarrowPathCase{"MessagesThatFitExactly", {Firmware(0x06, 1019), kA, {}}, UploadDone}),
+    testing::CaseName{});
 
 TEST_F(FirmwareUploadTest, FileReachesBootloaderUnchanged) {
     TempFolder folder;

@@ -152,6 +152,10 @@ public:
         inputCallback_ = callback;
         inputUserData_ = userData;
     }
+    void cancelCallback() override {
+        inputCallback_ = nullptr;
+        inputUserData_ = nullptr;
+    }
     void ignoreTypes(bool sysEx, bool time, bool sense) override {
         ignoreSysEx_ = sysEx;
         ignoreTime_ = time;

@@ -1,6 +1,7 @@
 #include "JackWatcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <jack/jack.h>
 #include <mutex>
 #include <thread>
@@ -56,14 +57,26 @@ std::unique_ptr<JackWatcher> JackWatcher::Open(const std::string& clientName,
     watcher->onShutdown_ = std::move(onShutdown);
     watcher->sampleRate_ = jack_get_sample_rate(client);
     watcher->frames_.store(jack_get_buffer_size(client), std::memory_order_relaxed);
+    watcher->lastCycleAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     if (jack_set_process_callback(client, &JackWatcher::Process, watcher.get()) != 0) {
         return nullptr;
     }
     jack_on_shutdown(client, &JackWatcher::Shutdown, watcher.get());
+    if (jack_set_client_registration_callback(client, &JackWatcher::ClientRegistered,
+                                              watcher.get()) != 0 ||
+        jack_set_port_registration_callback(client, &JackWatcher::PortRegistered, watcher.get()) !=
+            0 ||
+        jack_set_port_connect_callback(client, &JackWatcher::PortsConnected, watcher.get()) != 0) {
+        return nullptr;
+    }
     if (jack_activate(client) != 0) {
         return nullptr;
     }
     return watcher;
+}
+
+bool JackWatcher::LibraryIsPipeWires() {
+    return std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
 }
 
 JackWatcher::~JackWatcher() {
@@ -76,8 +89,27 @@ JackWatcher::~JackWatcher() {
 int JackWatcher::Process(std::uint32_t frames, void* self) {
     auto* watcher = static_cast<JackWatcher*>(self);
     watcher->frames_.store(frames, std::memory_order_relaxed);
+    watcher->lastCycleAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     watcher->cycles_.fetch_add(1, std::memory_order_acq_rel);
     return 0;
+}
+
+void JackWatcher::ClientRegistered(const char*, int registered, void* self) {
+    static_cast<JackWatcher*>(self)->countRemoval(registered);
+}
+
+void JackWatcher::PortRegistered(std::uint32_t, int registered, void* self) {
+    static_cast<JackWatcher*>(self)->countRemoval(registered);
+}
+
+void JackWatcher::PortsConnected(std::uint32_t, std::uint32_t, int connected, void* self) {
+    static_cast<JackWatcher*>(self)->countRemoval(connected);
+}
+
+void JackWatcher::countRemoval(int added) {
+    if (added == 0) {
+        removals_.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 std::chrono::microseconds JackWatcher::period() const {
@@ -94,6 +126,12 @@ void JackWatcher::Shutdown(void* self) {
     if (watcher->onShutdown_) {
         watcher->onShutdown_();
     }
+}
+
+bool JackWatcher::stalled(std::chrono::milliseconds limit) const {
+    const Clock::time_point lastCycle{
+        Clock::duration{lastCycleAt_.load(std::memory_order_relaxed)}};
+    return alive() && Clock::now() - lastCycle > limit;
 }
 
 bool JackWatcher::waitForCycle(std::uint64_t target, std::chrono::milliseconds stallLimit) const {
@@ -126,6 +164,27 @@ bool JackWatcher::connected(const std::string& port, const std::string& otherPor
         return !found;
     });
     return found;
+}
+
+std::vector<std::string> JackWatcher::aliases(const std::string& port) const {
+    jack_port_t* handle = jack_port_by_name(client_, port.c_str());
+    if (handle == nullptr) {
+        return {};
+    }
+    const auto size = static_cast<std::size_t>(jack_port_name_size());
+    std::vector<char> first(size);
+    std::vector<char> second(size);
+    char* names[2] = {first.data(), second.data()};
+    const int count = jack_port_get_aliases(handle, names);
+    std::vector<std::string> found;
+    for (int i = 0; i < count && i < 2; ++i) {
+        found.emplace_back(names[i]);
+    }
+    return found;
+}
+
+std::string JackWatcher::LibraryVersion() {
+    return jack_get_version_string();
 }
 
 bool JackWatcher::hasConnections(const std::string& port) const {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct _jack_client;
 
@@ -25,15 +26,28 @@ public:
                                              std::function<void()> onShutdown = {});
 
     ~JackWatcher();
+    // Whether the program's libjack is PipeWire's, whose server is PipeWire.
+    static bool LibraryIsPipeWires();
     JackWatcher(const JackWatcher&) = delete;
     JackWatcher& operator=(const JackWatcher&) = delete;
 
     bool alive() const { return alive_.load(std::memory_order_acquire); }
     // Process cycles completed since the watcher was activated.
     std::uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
+    // Clients, ports and connections removed anywhere in the graph since the watcher opened, as
+    // far as the server reports them. PipeWire's libjack keeps the objects of removed ones in
+    // each client and clears the oldest once a client holds more than 128, which a listing in
+    // progress in that client may still be reading; the count tells when to replace the clients.
+    std::uint64_t removals() const { return removals_.load(std::memory_order_relaxed); }
     // Duration of the latest process cycle (the server's period, which PipeWire changes as its
     // clients ask for other latencies).
     std::chrono::microseconds period() const;
+    // The server's sample rate, frames per second.
+    std::uint32_t sampleRate() const { return sampleRate_; }
+
+    // Whether the server, though alive, has completed no cycle for `limit` (frozen or
+    // overloaded): every request to it would then wait until it runs again.
+    bool stalled(std::chrono::milliseconds limit) const;
 
     // Waits until the cycle count has reached `target`. False when the server died first or
     // when no cycle completed for `stallLimit` (a frozen or overloaded server).
@@ -42,6 +56,10 @@ public:
     // Whether the ports named in full ("client:port") are connected to each other; false when
     // either does not exist.
     bool connected(const std::string& port, const std::string& otherPort) const;
+    // The aliases of the port named in full; empty when it has none or does not exist.
+    std::vector<std::string> aliases(const std::string& port) const;
+    // The version of the program's libjack.
+    static std::string LibraryVersion();
     // Whether the port has any connection at all.
     bool hasConnections(const std::string& port) const;
     // Asks the server to remove every connection of the port named in full, whoever made them.
@@ -52,12 +70,18 @@ private:
     JackWatcher() = default;
     static int Process(std::uint32_t frames, void* self);
     static void Shutdown(void* self);
+    static void ClientRegistered(const char* name, int registered, void* self);
+    static void PortRegistered(std::uint32_t port, int registered, void* self);
+    static void PortsConnected(std::uint32_t a, std::uint32_t b, int connected, void* self);
+    void countRemoval(int added);
 
     _jack_client* client_ = nullptr;
     std::uint32_t sampleRate_ = 0;
     std::atomic<std::uint32_t> frames_{0}; // of the latest cycle
     std::function<void()> onShutdown_;
     std::atomic<std::uint64_t> cycles_{0};
+    std::atomic<std::uint64_t> removals_{0};
+    std::atomic<std::int64_t> lastCycleAt_{0}; // steady clock, nanoseconds
     std::atomic<bool> alive_{true};
 };
 

@@ -32,6 +32,7 @@ public:
 class MidiInObject : public MidiObject {
 public:
     virtual void setCallback(RtMidiIn::RtMidiCallback callback, void* userData) = 0;
+    virtual void cancelCallback() = 0;
     virtual void ignoreTypes(bool sysEx, bool time, bool sense) = 0;
 };
 

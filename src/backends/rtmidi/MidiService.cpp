@@ -2,6 +2,7 @@
 
 #include "AlsaMidiService.h"
 #include "IgnoredByThreadSanitizer.h"
+#include "PipeWireClients.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,7 +10,6 @@
 
 #if defined(__linux__)
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -53,18 +53,6 @@ std::optional<MidiService> TryApi(RtMidi::Api api, const ClientNames& names) {
 }
 
 #if defined(__linux__)
-// PipeWire runs its graph in cycles of 1024 frames at 48 kHz unless a client asks for shorter
-// ones, and an exchange with the board then takes two cycles, 42 ms. Every JACK client of ours
-// asks for cycles of 256 frames (5.3 ms, the period of the JACK server that scripts/run.sh
-// starts) through its node latency: a request that PipeWire weighs against those of the other
-// programs, not a buffer size forced on the whole graph, and one that jackd ignores. Exchanges
-// then take as long as on jackd; cycles of 128 frames were no faster, and lost an exchange now
-// and then on a busy machine. PipeWire's libjack reads the request from the environment at each
-// client's opening. A latency that the user has set is kept.
-void RequestShortPipeWireCycles() {
-    setenv("PIPEWIRE_LATENCY", "256/48000", 0);
-}
-
 // Without the sequencer device RtMidi's ALSA constructor fails anyway, after printing to stderr.
 bool AlsaSequencerPresent() {
     return access("/dev/snd/seq", R_OK | W_OK) == 0;
@@ -161,12 +149,18 @@ std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoi
     if (choice == MidiApiChoice::Alsa) {
         return std::nullopt;
     }
-    RequestShortPipeWireCycles();
-    auto watcher = JackWatcher::Open(names.watcher, std::move(onJackShutdown));
-    if (!watcher) {
-        return std::nullopt;
+    // On PipeWire the clients open without locking the graph's cycle; the environment that says
+    // so is the clients' alone, not the program's.
+    std::unique_ptr<JackWatcher> watcher;
+    std::optional<MidiService> service;
+    {
+        const PipeWireClientEnvironment environment(ReadPipeWireClientSettings(), false);
+        watcher = JackWatcher::Open(names.watcher, std::move(onJackShutdown));
+        if (!watcher) {
+            return std::nullopt;
+        }
+        service = TryApi(RtMidi::UNIX_JACK, names);
     }
-    auto service = TryApi(RtMidi::UNIX_JACK, names);
     if (!service) {
         return std::nullopt;
     }

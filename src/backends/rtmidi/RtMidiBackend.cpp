@@ -1,6 +1,7 @@
 #include "RtMidiBackend.h"
 
 #include "AlsaMidiService.h"
+#include "PipeWireAlsaBridge.h"
 #include "PortNames.h"
 #include "link/MidiLink.h"
 #include "link/SysEx.h"
@@ -26,13 +27,19 @@ constexpr std::chrono::milliseconds kCallbackDrainWait{50};
 // margin for a busy one.
 constexpr std::chrono::milliseconds kConnectionSetUp{30};
 
-// PipeWire's libjack keeps the objects of removed ports and connections for a while, and once a
-// client has more than 128 of them it clears the oldest, which a listing of that client in
-// progress may still be reading: the program crashed in `jack_get_ports` after about a hundred
-// opens and closes. Each opening and closing of both directions removes four objects (two ports,
-// two connections) in every client of the program, so the clients are replaced well before they
-// have seen that many.
-constexpr unsigned kJackPortClosesPerService = 16;
+// PipeWire's libjack keeps the objects of removed clients, ports and connections, of the whole
+// graph, in each client, and once a client holds more than 128 it clears the oldest, which a
+// listing in progress in that client may still be reading: the program crashed in
+// `jack_get_ports` after about a hundred opens and closes, and a busy desktop (a browser's
+// streams coming and going) gets there by itself. The watcher counts the removals it is told
+// of, and the clients are replaced well before 128: the server does not report every removal
+// (a client's node whose name another node still has, a connection that was never complete),
+// and a client may count its own ports' twice.
+constexpr std::uint64_t kJackRemovalsPerService = 64;
+
+// How long the request for short cycles on PipeWire stands after the last message sent: longer
+// than any exchange waits for its reply.
+constexpr std::chrono::seconds kShortCyclesHeldFor{3};
 
 // Waits until no input callback is running; false when one is still running after `limit`.
 bool WaitForCallbacks(const std::atomic<int>& running, std::chrono::milliseconds limit) {
@@ -67,6 +74,10 @@ RtMidiBackend::~RtMidiBackend() {
     // The service's input thread ends with the objects; a callback still running finishes
     // first because it never waits for anything.
     WaitForCallbacks(callbacksRunning_, std::chrono::milliseconds{1000});
+    if (serverStalled()) {
+        abandonService();
+    }
+    cycleRequest_.reset();
     if (service_) {
         rtmidi::CloseMidiService(*service_);
     }
@@ -78,13 +89,17 @@ void RtMidiBackend::connectService() {
     for (Side& side : sides_) {
         side.client.clear();
     }
-    jackPortCloses_ = 0;
+    cycleRequest_.reset();
     if (!service_) {
         return;
     }
     if (service_->alsaWatcher) {
         sides_[Input].client = std::to_string(service_->alsaInputClient);
         sides_[Output].client = std::to_string(service_->alsaOutputClient);
+    }
+    if (service_->onJack() && rtmidi::JackWatcher::LibraryIsPipeWires()) {
+        cycleRequest_ = std::make_unique<rtmidi::ShortCycleRequest>(clientName_ + " Cycles",
+                                                                    kShortCyclesHeldFor);
     }
     // Set before any port opens, so that nothing arrives unseen: SysEx is wanted, clock and
     // active sensing are not.
@@ -93,15 +108,25 @@ void RtMidiBackend::connectService() {
 }
 
 void RtMidiBackend::reconnectIfNeeded() {
-    if (service_ && service_->alive() &&
-        !(service_->onJack() && jackPortCloses_ >= kJackPortClosesPerService)) {
+    const bool worn = service_ && service_->alive() && service_->onJack() &&
+                      service_->watcher->removals() >= kJackRemovalsPerService;
+    if ((service_ && service_->alive() && !worn) || closingElsewhere_->load() != 0) {
+        // A frozen server answers no connection either, until it runs again.
         return;
     }
-    // RtMidi's objects are replaced only while none of their ports is held; until then the link
-    // gets failures from those of a dead JACK server, and an empty listing.
     if (sides_[Output].open || sides_[Input].open) {
+        // RtMidi's objects of a dead JACK server are replaced only once none of their ports is
+        // held; until then the link gets failures and an empty listing. Worn clients are
+        // replaced at once, and the ports opened again to where they were.
+        if (worn) {
+            reopenOnFreshClients();
+        }
         return;
     }
+    replaceService();
+}
+
+void RtMidiBackend::replaceService() {
     if (service_) {
         rtmidi::CloseMidiService(*service_);
         service_.reset();
@@ -109,8 +134,64 @@ void RtMidiBackend::reconnectIfNeeded() {
     connectService();
 }
 
+void RtMidiBackend::reopenOnFreshClients() {
+    const std::string output = sides_[Output].open ? sides_[Output].target : std::string{};
+    const std::string input = sides_[Input].open ? sides_[Input].target : std::string{};
+    closePort(Output);
+    accepting_.store(false);
+    closePort(Input);
+    if (!WaitForCallbacks(callbacksRunning_, kCallbackDrainWait)) {
+        return;
+    }
+    replaceService();
+    if (!output.empty()) {
+        openTarget(Output, output);
+    }
+    if (!input.empty()) {
+        assembler_.reset();
+        accepting_.store(true);
+        if (!openTarget(Input, input)) {
+            accepting_.store(false);
+        }
+    }
+}
+
 bool RtMidiBackend::serviceUsable() const {
     return service_ && service_->alive();
+}
+
+bool RtMidiBackend::serverStalled() const {
+    return service_ && service_->watcher && service_->watcher->stalled(stallLimit());
+}
+
+void RtMidiBackend::abandonService() {
+    // Every request to a frozen server waits until it runs again, the disconnections and the
+    // closing of ports and clients included. The service is closed on a thread of its own,
+    // whenever the server lets it, and the backend goes on without it: the ports count as
+    // closed, and nothing connects afresh until that thread is done. The input callback goes
+    // first; no process cycle runs that could be calling it.
+    accepting_.store(false);
+    try {
+        service_->input->cancelCallback();
+    } catch (const RtMidiError&) {
+        // Reported through the error callback; there was no callback to cancel.
+    }
+    WaitForCallbacks(callbacksRunning_, kCallbackDrainWait);
+    for (Side& side : sides_) {
+        side = Side{};
+    }
+    closingElsewhere_->fetch_add(1);
+    std::thread([service = std::move(*service_), request = std::move(cycleRequest_),
+                 pending = closingElsewhere_]() mutable {
+        request.reset();
+        // The objects close their ports and clients as they go; not through ClosePort, whose
+        // silencing of stderr would swallow the program's own messages meanwhile.
+        service.output.reset();
+        service.input.reset();
+        service.watcher.reset();
+        pending->fetch_sub(1);
+    }).detach();
+    service_.reset();
 }
 
 std::string RtMidiBackend::requestedClient(Direction direction) const {
@@ -211,8 +292,13 @@ bool RtMidiBackend::open(Direction direction, std::size_t port) {
             return false;
         }
     }
-    const std::string target = side.visible[port];
+    return openTarget(direction, side.visible[port]);
+}
+
+bool RtMidiBackend::openTarget(Direction direction, const std::string& target) {
+    Side& side = sides_[direction];
     rtmidi::MidiObject& self = object(direction);
+    renewCycleRequest();
     const std::string portName = direction == Output ? kOutputPortName : kInputPortName;
 
     // RtMidi numbers the ports afresh at every call: find the listed port by its name.
@@ -297,14 +383,15 @@ void RtMidiBackend::closePort(Direction direction) {
     if (!side.open) {
         return;
     }
+    if (serverStalled()) {
+        abandonService();
+        return;
+    }
     if (service_->onJack() && serviceUsable()) {
         disconnectBeforeClosing(side);
     }
     // On a dead JACK server RtMidi's output waits one second here for its process callback.
     rtmidi::ClosePort(object(direction), service_->api);
-    if (service_->onJack()) {
-        ++jackPortCloses_;
-    }
     side.open = false;
     side.target.clear();
     side.ownPorts.clear();
@@ -365,6 +452,19 @@ bool RtMidiBackend::isOutputQueued() {
            budget_.pending(*service_->watcher);
 }
 
+std::size_t RtMidiBackend::longestWholeMessage() {
+    if (!sides_[Output].open || !serviceUsable() || !service_->onJack() ||
+        !rtmidi::JackWatcher::LibraryIsPipeWires()) {
+        return kAnyLength;
+    }
+    // The port that RtMidi connected the output to, named in full.
+    const rtmidi::JackWatcher& watcher = *service_->watcher;
+    if (!rtmidi::IsAlsaBridgePort(watcher.aliases(sides_[Output].target))) {
+        return kAnyLength;
+    }
+    return rtmidi::LongestWholeMessageThroughAlsaBridge(rtmidi::JackWatcher::LibraryVersion());
+}
+
 bool RtMidiBackend::outputReachesTarget() {
     if (service_->onJack()) {
         const rtmidi::JackWatcher& watcher = *service_->watcher;
@@ -380,10 +480,17 @@ bool RtMidiBackend::outputReachesTarget() {
 
 bool RtMidiBackend::send(std::span<const std::uint8_t> message) {
     // A device that went away takes its connection along: nothing would arrive.
-    if (!sides_[Output].open || !serviceUsable() || !outputReachesTarget()) {
+    if (!sides_[Output].open || !serviceUsable() || serverStalled() || !outputReachesTarget()) {
         return false;
     }
+    renewCycleRequest();
     return rtmidi::SendWithinBudget(*service_, budget_, message, stallLimit());
+}
+
+void RtMidiBackend::renewCycleRequest() {
+    if (cycleRequest_) {
+        cycleRequest_->renew();
+    }
 }
 
 void RtMidiBackend::OnInput(double, std::vector<unsigned char>* message, void* self) {

@@ -2,6 +2,7 @@
 
 #include "MidiService.h"
 #include "MidiStreamAssembler.h"
+#include "ShortCycleRequest.h"
 #include "link/MidiBackend.h"
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,9 +33,12 @@ namespace quorvane {
 // reaches the port it was opened to (the device went away) and when the service refuses them,
 // also where RtMidi reports that only as a warning. The service is connected at the first
 // listing; a server that has gone leaves no ports to list, and the next listing while nothing
-// is open connects afresh, so a restarted server is found. On JACK that listing also connects
-// afresh once a number of ports have closed on the current clients (PipeWire's libjack can crash
-// listing ports in a client that has seen many go).
+// is open connects afresh, so a restarted server is found. On JACK a listing also connects
+// afresh, opening the open ports again to where they were, once the graph has seen many
+// clients, ports and connections go (PipeWire's libjack can crash listing ports in a client that
+// has seen too many go). On PipeWire the backend asks for short cycles while it exchanges
+// messages (see rtmidi::ShortCycleRequest). A server that has stalled is not waited for: sends
+// fail, and closing a port leaves the service to close on a thread of its own.
 //
 // On ALSA a patchbay may connect the backend's ports while they are closed: opening one to the
 // port it is connected to already succeeds. A device that comes back at the same address, and a
@@ -66,6 +71,8 @@ public:
     // On JACK a message waits in RtMidi's ring until the output client's next process cycle;
     // the other services pass it on within the send.
     bool isOutputQueued() override;
+    // On PipeWire's JACK service, what its bridge to an ALSA MIDI port passes whole.
+    std::size_t longestWholeMessage() override;
 
     // The API in use ("alsa", "jack", "core", "winmm"); empty before the first listing and while
     // no service is available.
@@ -83,26 +90,34 @@ private:
 
     void connectService();
     void reconnectIfNeeded();
+    void replaceService();
+    void reopenOnFreshClients();
     bool serviceUsable() const;
+    bool serverStalled() const;
+    void abandonService();
     std::string requestedClient(Direction direction) const;
     rtmidi::MidiObject& object(Direction direction);
     bool isOwn(const std::string& listedName) const;
     PortListing list(Direction direction);
     bool open(Direction direction, std::size_t port);
+    bool openTarget(Direction direction, const std::string& target);
     bool carriesMessages(const Side& side) const;
     void closePort(Direction direction);
     void disconnectBeforeClosing(const Side& side);
     bool outputReachesTarget();
     bool send(std::span<const std::uint8_t> message);
+    void renewCycleRequest();
     std::chrono::milliseconds stallLimit() const;
     static void OnInput(double timeStamp, std::vector<unsigned char>* message, void* self);
 
     const std::string clientName_;
     const ServiceOpener open_;
     std::optional<rtmidi::MidiService> service_;
+    std::unique_ptr<rtmidi::ShortCycleRequest> cycleRequest_; // on PipeWire
     std::array<Side, 2> sides_;
-    unsigned jackPortCloses_ = 0; // ports closed on the service's JACK clients
     rtmidi::JackSendBudget budget_;
+    // Services being closed on a thread of their own, as their server had stalled.
+    std::shared_ptr<std::atomic<int>> closingElsewhere_ = std::make_shared<std::atomic<int>>(0);
 
     // Shared with the service's input thread: `handler_` and `assembler_` belong to that thread
     // while `accepting_` is set, and to the caller's thread once it is cleared and no callback

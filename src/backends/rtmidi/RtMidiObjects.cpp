@@ -37,6 +37,7 @@ public:
     void setCallback(RtMidiIn::RtMidiCallback callback, void* userData) override {
         object_.setCallback(callback, userData);
     }
+    void cancelCallback() override { object_.cancelCallback(); }
     void ignoreTypes(bool sysEx, bool time, bool sense) override {
         object_.ignoreTypes(sysEx, time, sense);
     }

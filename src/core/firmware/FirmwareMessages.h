@@ -26,6 +26,12 @@ inline Message UploadOutcome(int uploadResult) {
     switch (uploadResult) {
     case UploadDone:
         return {"Success! ", "Upgrade Complete", MessageIcon::Information};
+    case UploadMessagesCut:
+        return {"Nothing was sent: this MIDI connection cuts off the firmware's long messages "
+                "(PipeWire's bridge to ALSA MIDI interfaces before PipeWire 1.1.81 passes 1024 "
+                "bytes of a message). Use the ALSA MIDI service instead: start the program with "
+                "--api alsa.",
+                "Download Fail!", MessageIcon::Warning};
     case UploadNotAcknowledged:
         return {"No acknowledge from keyboard. Did you enable bootloader?", "Download Fail?",
                 MessageIcon::Warning};

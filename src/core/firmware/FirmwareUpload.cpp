@@ -46,8 +46,14 @@ int UploadFirmware(const FirmwareImage& image, MidiLink& link, UploadProgress& p
     if (!image.IsHeld()) {
         return UploadNoImage;
     }
-    const ProgressScope scope(progress, image.BlockCount() + 1);
     const auto messages = static_cast<std::size_t>(UploadMessageCount(image));
+    // A message that arrived cut off would be flashed as it came: nothing goes out then.
+    for (std::size_t i = 0; i < messages; ++i) {
+        if (UploadMessageLength(image.blocks[i]) > link.LongestWholeMessage()) {
+            return UploadMessagesCut;
+        }
+    }
+    const ProgressScope scope(progress, image.BlockCount() + 1);
     for (std::size_t i = 0; i < messages; ++i) {
         const FirmwareBlock& block = image.blocks[i];
         const bool hasNext = i + 1 < image.blocks.size();

@@ -25,6 +25,7 @@ enum UploadResult : int {
     UploadNoImage = 1,         // nothing was sent: no image is held
     UploadExchangeFailed = 5,  // nothing was sent or no reply came
     UploadNotAcknowledged = 7, // the bootloader did not acknowledge a message
+    UploadMessagesCut = 8,     // nothing was sent: the MIDI path would cut the longest message
 };
 
 // How many messages an upload of `image` sends when nothing fails: its blocks up to the first

@@ -28,6 +28,7 @@ public:
         return inner_.sendShortMessage(message);
     }
     bool isOutputQueued() override { return inner_.isOutputQueued(); }
+    std::size_t longestWholeMessage() override { return inner_.longestWholeMessage(); }
 
 protected:
     MidiBackend& inner() { return inner_; }

@@ -53,6 +53,12 @@ public:
     // port (a service that passes messages on at its next cycle, say): closing the output now
     // would lose it. Services that pass every message on before accepting the next report false.
     virtual bool isOutputQueued() = 0;
+
+    static constexpr std::size_t kAnyLength = SIZE_MAX;
+    // The longest message that reaches the open output port whole: a service that passes
+    // messages on through a buffer of fixed size cuts longer ones. kAnyLength where nothing
+    // does.
+    virtual std::size_t longestWholeMessage() { return kAnyLength; }
 };
 
 } // namespace quorvane

@@ -124,6 +124,9 @@ public:
     std::uint8_t SendPitchBend(std::int16_t value);
     std::uint8_t SendNoteOn(std::uint8_t note, std::uint8_t velocity);
 
+    // The longest message that reaches the open output port whole (see MidiBackend).
+    std::size_t LongestWholeMessage() { return backend_.longestWholeMessage(); }
+
     // The reply buffer: byte 0 is the reply's F0. Read it only after an exchange reported 0.
     std::span<const std::uint8_t, kReplyBufferSize> ReplyBuffer() const { return buffer_; }
     // Identity text of the board up to its first NUL (empty when none was captured) and the
