@@ -57,4 +57,16 @@ std::string ReadWholeFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+void CheckMainSettingsInRange(const DeviceSettings& settings) {
+    for (const std::uint8_t flag :
+         {settings.ClockStartMode, settings.ArpEndNotes, settings.ArpGateTime, settings.ArpDownMode,
+          settings.SequenceTie, settings.SequenceStopMode}) {
+        FUZZ_CHECK(flag <= 1);
+    }
+    FUZZ_CHECK(settings.MidiChannel >= kMidiChannelMin && settings.MidiChannel <= kMidiChannelMax);
+    FUZZ_CHECK(settings.MidiClockRate <= kMidiClockRateMax);
+    FUZZ_CHECK(settings.MidiDelay <= kMidiDelayMax);
+    FUZZ_CHECK(settings.NotePriority <= kNotePriorityMax);
+}
+
 } // namespace quorvane::fuzz

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/DeviceSettings.h"
+
 #include <string>
 #include <string_view>
 
@@ -17,5 +19,8 @@ std::string ScratchPath(std::string_view name);
 
 void WriteWholeFile(const std::string& path, std::string_view bytes);
 std::string ReadWholeFile(const std::string& path);
+
+// Checks that each of the ten main settings lies within its range.
+void CheckMainSettingsInRange(const DeviceSettings& settings);
 
 } // namespace quorvane::fuzz

@@ -38,16 +38,7 @@ void CheckManifestTrusted(const Manifest& manifest) {
 }
 
 void CheckSettingsInRange(const BackupSettings& backup) {
-    const DeviceSettings& settings = backup.settings;
-    for (const std::uint8_t flag :
-         {settings.ClockStartMode, settings.ArpEndNotes, settings.ArpGateTime, settings.ArpDownMode,
-          settings.SequenceTie, settings.SequenceStopMode}) {
-        FUZZ_CHECK(flag <= 1);
-    }
-    FUZZ_CHECK(settings.MidiChannel >= kMidiChannelMin && settings.MidiChannel <= kMidiChannelMax);
-    FUZZ_CHECK(settings.MidiClockRate <= kMidiClockRateMax);
-    FUZZ_CHECK(settings.MidiDelay <= kMidiDelayMax);
-    FUZZ_CHECK(settings.NotePriority <= kNotePriorityMax);
+    CheckMainSettingsInRange(backup.settings);
     for (const DacValue& value : kDacValues) {
         FUZZ_CHECK(backup.dac.*value.assignment <= value.max);
     }

@@ -163,18 +163,6 @@ DeviceSettings SettingsToSave(FuzzedDataProvider& input) {
     return settings;
 }
 
-void CheckInRange(const DeviceSettings& settings) {
-    for (const std::uint8_t flag :
-         {settings.ClockStartMode, settings.ArpEndNotes, settings.ArpGateTime, settings.ArpDownMode,
-          settings.SequenceTie, settings.SequenceStopMode}) {
-        FUZZ_CHECK(flag <= 1);
-    }
-    FUZZ_CHECK(settings.MidiChannel >= kMidiChannelMin && settings.MidiChannel <= kMidiChannelMax);
-    FUZZ_CHECK(settings.MidiClockRate <= kMidiClockRateMax);
-    FUZZ_CHECK(settings.MidiDelay <= kMidiDelayMax);
-    FUZZ_CHECK(settings.NotePriority <= kNotePriorityMax);
-}
-
 // DAC fields that no load may touch: 0xA1, 0xA2 and so on.
 DeviceSettings WithMarkedDacFields() {
     DeviceSettings settings;
@@ -212,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     DeviceSettings loaded = WithMarkedDacFields();
     LoadSettingsFile(path, loaded);
-    CheckInRange(loaded);
+    CheckMainSettingsInRange(loaded);
     CheckDacFieldsKept(loaded);
 
     // A save into a file too large to be read whole would lose what lies beyond.
