@@ -217,8 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
                                kAcknowledgement}),
     testing::CaseName{});
 
-// The dump request for sequence 2 is byte for byte the board's dump of an empty sequence 2: a
-// copy of it is an echo only on ports that have echoed a request before, and then only the first.
+// The dump request for sequence 2 is byte for byte the board's dump of an empty sequence 2: on
+// ports that have echoed a request before, the first copy is the echo; elsewhere a copy is the
+// reply unless another message follows it.
 struct EmptyDumpCase {
     const char* name;
     bool portsEchoedBefore;
@@ -237,7 +238,7 @@ const Bytes kSequenceDump{0xF0, 0x7D, 0x23, 0x25, 0x01, 0x02, 0xF7};
 class ReplyThatIsTheRequest : public ScriptedLinkTest,
                               public ::testing::WithParamInterface<EmptyDumpCase> {};
 
-TEST_P(ReplyThatIsTheRequest, IsTheReplyUnlessThePortsEcho) {
+TEST_P(ReplyThatIsTheRequest, IsTheReplyUnlessAnEchoOrAReplyFollows) {
     const EmptyDumpCase& c = GetParam();
     if (c.portsEchoedBefore) {
         backend.scriptAnswer({{kRequest, 1ms}, {kReply, 10ms}});
@@ -262,6 +263,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {{kSequenceRequest, 1ms}, {kSequenceRequest, 20ms}},
                       0,
                       kSequenceRequest},
+        EmptyDumpCase{"MergeOnPortsNotKnownToEcho",
+                      false,
+                      {{kSequenceRequest, 1ms}, {kSequenceDump, 20ms}},
+                      0,
+                      kSequenceDump},
         EmptyDumpCase{"MergeWithSequence",
                       true,
                       {{kSequenceRequest, 1ms}, {kSequenceDump, 20ms}},

@@ -229,6 +229,11 @@ TEST_P(JackThroughPort, EchoesAreNoReplies) {
     std::optional<EditorState> plainRead;
     if (fault == Fault::ThroughPort) {
         ASSERT_TRUE(SelectAndOpen(link, through.in(), through.out()));
+        if (operation != Operation::Identify) {
+            // The editor identifies on opening; no board answers, but the link learns that its
+            // ports echo.
+            ASSERT_NE(RequestIdentity(link), 0);
+        }
     } else {
         ASSERT_TRUE(SelectAndOpen(link, scene.simulator));
         if (operation != Operation::Identify) {

@@ -51,6 +51,12 @@ TEST_P(LoopbackFaultMatrix, FollowsTheRules) {
     EditorState editor;
     MidiLink link(backend, editor.settings.MidiChannel);
     ASSERT_TRUE(testing::OpenFirstPorts(link));
+    if (through && operation != Operation::Identify) {
+        // The port echoes from the start, with the board behind it while the editor identifies
+        // it, so the link learns there that its ports echo; a through port alone is a board
+        // gone silent behind it.
+        through->setMode(ThroughMode::ThroughMerge);
+    }
     if (operation != Operation::Identify) {
         // The editor identifies the board when it opens the link; the firmware version decides
         // how many settings travel.

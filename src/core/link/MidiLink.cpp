@@ -126,7 +126,8 @@ int MidiLink::SysExTransaction(std::span<const std::uint8_t> message, std::size_
     }
     const auto grace = std::chrono::duration_cast<std::chrono::microseconds>(timing_.replyGrace) +
                        WireTime(longestReply);
-    return WaitForReply(grace) ? 0 : 1;
+    // A copy of the request that no other message followed is the board's reply after all.
+    return WaitForReply(grace) || TakeHeldCopy() ? 0 : 1;
 }
 
 int MidiLink::RepeatableTransaction(std::span<const std::uint8_t> message, std::size_t longestReply,
@@ -243,6 +244,7 @@ void MidiLink::RememberRequest(std::span<const std::uint8_t> message, RequestEch
     request_.assign(message.begin(), message.end());
     requestEcho_ = echo;
     echoPassedOver_ = false;
+    copyHeld_ = false;
     state_.store(previous, std::memory_order_release);
 }
 
@@ -250,15 +252,31 @@ bool MidiLink::IsEcho(std::span<const std::uint8_t> message) {
     if (!std::ranges::equal(message, request_)) {
         return false;
     }
-    if (requestEcho_ == RequestEcho::MayBeTheReply && (!portsEcho_ || echoPassedOver_)) {
-        // Ports that have not echoed anything bring the board's reply; after one echo the next
-        // copy is the board's.
-        return false;
-    }
     if (requestEcho_ == RequestEcho::NeverTheReply) {
         portsEcho_ = true;
+        return true;
     }
-    echoPassedOver_ = true;
+    // After one copy has been passed over, the next is the board's.
+    if (echoPassedOver_ || copyHeld_) {
+        return false;
+    }
+    if (portsEcho_) {
+        echoPassedOver_ = true;
+    } else {
+        // Ports not known to echo: the board's reply, or an echo that a reply may still follow.
+        copyHeld_ = true;
+    }
+    return true;
+}
+
+bool MidiLink::TakeHeldCopy() {
+    const BufferState previous = DisarmReplyBuffer();
+    if (previous == BufferState::Returned || !copyHeld_) {
+        state_.store(previous, std::memory_order_release);
+        return previous == BufferState::Returned;
+    }
+    std::copy(request_.begin(), request_.end(), buffer_.begin());
+    state_.store(BufferState::Returned, std::memory_order_release);
     return true;
 }
 

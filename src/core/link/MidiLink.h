@@ -87,9 +87,9 @@ public:
     // length of the longest reply the request can draw; the grace period grows by its wire time.
     // The request itself coming back (a through port, a loopback cable, an interface's
     // soft-thru) is no reply: the wait goes on for one. Where the board's reply can be byte for
-    // byte the request (`RequestEcho::MayBeTheReply`), a copy of the request is taken as the
-    // reply unless the ports have already echoed a request since they opened; then the first
-    // copy is the echo and a second one the reply.
+    // byte the request (`RequestEcho::MayBeTheReply`) and the ports have echoed a request since
+    // they opened, the first copy is the echo and a second one the reply; on ports not known to
+    // echo, a copy is the reply unless another message follows it within the wait.
     int SysExTransaction(std::span<const std::uint8_t> message, std::size_t longestReply = 0,
                          RequestEcho echo = RequestEcho::NeverTheReply);
 
@@ -157,6 +157,9 @@ private:
     void RememberRequest(std::span<const std::uint8_t> message, RequestEcho echo);
     // Whether a message that is byte for byte the request is its echo rather than the reply.
     bool IsEcho(std::span<const std::uint8_t> message);
+    // At the end of the wait: a copy of the request held back in case a reply followed it is
+    // taken as the reply. True when a reply is in the buffer.
+    bool TakeHeldCopy();
     void MidiInCallback(std::span<const std::uint8_t> message);
     bool WaitForReply(std::chrono::microseconds grace) const;
     std::chrono::microseconds WireTime(std::size_t bytes) const;
@@ -183,9 +186,11 @@ private:
     // with it in Filling, so that an echo of the request is passed over.
     std::vector<std::uint8_t> request_;
     // Owned like the buffer as well: how a copy of the request counts in this exchange, whether
-    // one was passed over in it, and whether the ports have echoed a request since they opened.
+    // one was passed over or held back in it, and whether the ports have echoed a request since
+    // they opened.
     RequestEcho requestEcho_ = RequestEcho::NeverTheReply;
     bool echoPassedOver_ = false;
+    bool copyHeld_ = false;
     bool portsEcho_ = false;
 
     mutable std::mutex identityMutex_;
