@@ -130,8 +130,9 @@ void ScriptedBackend::run() {
         const auto next =
             std::min_element(pending_.begin(), pending_.end(),
                              [](const auto& a, const auto& b) { return a.at < b.at; });
-        if (Clock::now() < next->at) {
-            wake_.wait_until(lock, next->at);
+        if (const Clock::time_point at = next->at; Clock::now() < at) {
+            // A copy: the wait lets senders add to the list, which may move its elements.
+            wake_.wait_until(lock, at);
             continue;
         }
         const Bytes message = std::move(next->message);
