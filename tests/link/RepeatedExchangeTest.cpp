@@ -2,6 +2,7 @@
 // becomes of a reply that was only late.
 #include "CaseNames.h"
 #include "LinkFixture.h"
+#include "NoProgress.h"
 #include "firmware/FirmwareUpload.h"
 #include "link/DeviceProtocol.h"
 #include "sequences/SequenceTransfer.h"
@@ -73,13 +74,7 @@ SequenceSlots SlotsWithOneSequence() {
     return slots;
 }
 
-class NoProgress final : public UploadProgress {
-public:
-    void Begin(int) override {}
-    void Step() override {}
-    void End() override {}
-    void RunPendingEvents() override {}
-};
+using testing::NoProgress;
 
 FirmwareImage OneBlockImage() {
     FirmwareImage image;

@@ -1,6 +1,7 @@
 #include "BoardOperations.h"
 
 #include "Findings.h"
+#include "NoProgress.h"
 #include "firmware/FirmwareMessages.h"
 #include "firmware/ServiceCommands.h"
 #include "link/DeviceProtocol.h"
@@ -16,13 +17,7 @@ namespace quorvane::reliability {
 
 namespace {
 
-class NoProgress final : public UploadProgress {
-public:
-    void Begin(int) override {}
-    void Step() override {}
-    void End() override {}
-    void RunPendingEvents() override {}
-};
+using testing::NoProgress;
 
 // Longest request and reply of one exchange of the operation, and how many exchanges it makes.
 struct Exchanges {
