@@ -8,7 +8,6 @@
 #include "LateReader.h"
 #include "Scene.h"
 #include "TempFolder.h"
-#include "ThroughClient.h"
 
 #include <algorithm>
 #include <chrono>
@@ -186,8 +185,9 @@ TEST_F(CliOverJack, TheLastMessageBeforeExitIsNeverLost) {
 // A through port sends every request back and has no board behind it: the tool says that it
 // found no board, and writes no file.
 TEST_F(CliOverJack, AThroughPortIsNoBoard) {
-    const e2e::ThroughClient through;
-    ASSERT_TRUE(through.running());
+    e2e::ThroughProgram through;
+    std::string failure;
+    ASSERT_TRUE(through.start(failure)) << failure;
     const std::string notFound = "Quorvane not found (could not read the version number).";
 
     const ProgramRun identified = Expect(ExitNoBoard, {"--port", "Midi Through", "identify"});

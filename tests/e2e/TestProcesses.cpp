@@ -484,6 +484,41 @@ void SimulatorProgram::stop() {
     }
 }
 
+ThroughProgram::ThroughProgram(const std::string& boardIn, const std::string& boardOut)
+    : options_{"--beside", boardIn, boardOut} {}
+
+bool ThroughProgram::start(std::string& failure) {
+    static std::atomic<int> counter{0};
+    logPath_ = LogDirectory() + "/through-client-" + std::to_string(getpid()) + "-" +
+               std::to_string(++counter) + ".log";
+    std::vector<std::string> argv{QUORVANE_THROUGH_CLIENT_PATH};
+    argv.insert(argv.end(), options_.begin(), options_.end());
+    process_.emplace(argv, true, logPath_);
+    const auto ready = process_->waitForLine(
+        [](const std::string& line) { return line.rfind("ready ", 0) == 0; }, 10s);
+    if (!ready) {
+        failure = "the through client did not get ready:\n" + ReadFile(logPath_);
+        return false;
+    }
+    in = Field(*ready, "in");
+    out = Field(*ready, "out");
+    return true;
+}
+
+std::size_t ThroughProgram::passed() const {
+    if (!process_) {
+        return 0;
+    }
+    const std::string prefix = "passed ";
+    const std::vector<std::string> lines = process_->lines();
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->rfind(prefix, 0) == 0) {
+            return std::stoul(line->substr(prefix.size()));
+        }
+    }
+    return 0;
+}
+
 void FailHung(const std::string& what) {
     std::fprintf(stderr, "HUNG: %s did not return; stopping the test programs\n", what.c_str());
     std::vector<pid_t> children;

@@ -148,6 +148,28 @@ private:
     std::optional<ChildProcess> process_;
 };
 
+// The through-client program on the private server: a through port with no board behind it, or,
+// given a board's ports, beside them as an interface's soft-thru (see ThroughClient). `in` is its
+// port that receives, `out` the one that sends.
+class ThroughProgram {
+public:
+    ThroughProgram() = default;
+    ThroughProgram(const std::string& boardIn, const std::string& boardOut);
+    // Starts it and waits until its connections carry messages; false with the reason in
+    // `failure`.
+    bool start(std::string& failure);
+    // How many messages it has sent back so far, as far as it has said.
+    std::size_t passed() const;
+
+    std::string in;
+    std::string out;
+
+private:
+    std::vector<std::string> options_;
+    std::string logPath_;
+    std::optional<ChildProcess> process_;
+};
+
 // Stops every program the tests started and ends the test process with a failure: used when a
 // call under test does not return, so that a hang shows as a failure instead of a stuck run.
 [[noreturn]] void FailHung(const std::string& what);

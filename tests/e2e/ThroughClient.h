@@ -10,10 +10,10 @@ struct _jack_port;
 
 namespace quorvane::e2e {
 
-// A JACK client of the test process that sends every message arriving at its port "in" straight
-// out of its port "out" in the same cycle, as ALSA's "Midi Through" port, a loopback cable or an
-// interface's soft-thru does. It lists its ports as "Midi Through:Port-0 in" and "... out" unless
-// told otherwise.
+// A JACK client that sends every message arriving at its port "in" straight out of its port "out"
+// in the same cycle, as ALSA's "Midi Through" port, a loopback cable or an interface's soft-thru
+// does. It lists its ports as "Midi Through:Port-0 in" and "... out" unless told otherwise. The
+// through-client program runs it; tests start that program (ThroughProgram).
 class ThroughClient {
 public:
     explicit ThroughClient(const std::string& clientName = "Midi Through");

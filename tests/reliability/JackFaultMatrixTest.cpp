@@ -15,7 +15,7 @@
 #include "MessagePrinter.h"
 #include "RtMidiBackend.h"
 #include "Scene.h"
-#include "ThroughClient.h"
+#include "TestProcesses.h"
 #include "firmware/ServiceCommands.h"
 #include "link/DeviceProtocol.h"
 
@@ -220,15 +220,16 @@ TEST_P(JackThroughPort, EchoesAreNoReplies) {
     e2e::Scene scene;
     std::string failure;
     ASSERT_TRUE(scene.start(failure)) << failure;
-    e2e::ThroughClient through;
-    ASSERT_TRUE(through.running());
+    std::optional<e2e::ThroughProgram> through;
     EditorState editor;
     EditorSide side(editor);
     MidiLink& link = side.link();
 
     std::optional<EditorState> plainRead;
     if (fault == Fault::ThroughPort) {
-        ASSERT_TRUE(SelectAndOpen(link, through.in(), through.out()));
+        through.emplace();
+        ASSERT_TRUE(through->start(failure)) << failure;
+        ASSERT_TRUE(SelectAndOpen(link, through->in, through->out));
         if (operation != Operation::Identify) {
             // The editor identifies on opening; no board answers, but the link learns that its
             // ports echo.
@@ -246,17 +247,18 @@ TEST_P(JackThroughPort, EchoesAreNoReplies) {
             plainRead = editor;
             ASSERT_EQ(Perform(operation, link, *plainRead), ExpectedMessage(operation, fault));
         }
-        ASSERT_TRUE(through.connectBeside(scene.simulator.in, scene.simulator.out));
+        through.emplace(scene.simulator.in, scene.simulator.out);
+        ASSERT_TRUE(through->start(failure)) << failure;
     }
 
     const EditorState before = editor;
-    const std::size_t passedBefore = through.passed();
+    const std::size_t passedBefore = through->passed();
     const auto start = Clock::now();
     const std::optional<Message> shown =
         e2e::WithinHangBound(Name(operation), [&] { return Perform(operation, link, editor); });
     const auto waited = Clock::now() - start;
 
-    EXPECT_GT(through.passed(), passedBefore) << "nothing came back through the port";
+    EXPECT_GT(through->passed(), passedBefore) << "nothing came back through the port";
     EXPECT_EQ(shown, ExpectedMessage(operation, fault));
     EXPECT_LE(waited, RulesWait(operation, link.timing(), before) + kHangMargin);
     const bool succeeds = Succeeds(operation, fault);
