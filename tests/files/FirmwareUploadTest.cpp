@@ -112,6 +112,8 @@ const Bytes kA = Firmware(0x01);
 const Bytes kB = Firmware(0x02, 100);
 const Bytes kC = Firmware(0x03);
 const Bytes kUnterminated{0xF0, 0x7D, 0x21, 0x04};
+// Acknowledged by an exact copy of itself.
+const Bytes kOwnAcknowledgement{0xF0, 0x7D, 0x21, 0x05, 0x41, 0xF7};
 
 INSTANTIATE_TEST_SUITE_P(
     Board, UploadTest,
@@ -141,6 +143,15 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{
             "PieceWithoutF0EndsUpload", {kA, {0xF7}, kC, {}}, true, {}, -1, UploadDone, {kA}, 1, 1},
         UploadCase{"FirstBlockIsNoMessage", {{}}, true, {}, -1, UploadDone, {}, 0, 0},
+        UploadCase{"MessageAcknowledgedByItsOwnCopy",
+                   {kOwnAcknowledgement, kB, {}},
+                   true,
+                   {},
+                   -1,
+                   UploadDone,
+                   {kOwnAcknowledgement, kB},
+                   2,
+                   2},
         // The bootloader drops a message without F7, so the padded block gets no reply.
         UploadCase{"UnterminatedLastPieceIsSentAsWholeBlock",
                    {kA, kUnterminated},

@@ -27,6 +27,15 @@ private:
     UploadProgress& progress_;
 };
 
+// The loader acknowledges a message with its first four bytes, 'A' and F7. A six-byte message
+// that carries 'A' where the acknowledgement does is acknowledged by a copy of itself, which is
+// then no sign of an echo.
+RequestEcho EchoOf(std::span<const std::uint8_t> message) {
+    const bool isItsOwnAcknowledgement = message.size() == 6 && message[3] < 0x80 &&
+                                         message[kBootloaderAcknowledgementIndex] == kAcknowledged;
+    return isItsOwnAcknowledgement ? RequestEcho::MayBeTheReply : RequestEcho::NeverTheReply;
+}
+
 } // namespace
 
 std::size_t UploadMessageLength(const FirmwareBlock& block) {
@@ -57,7 +66,8 @@ int UploadFirmware(const FirmwareImage& image, MidiLink& link, UploadProgress& p
     for (std::size_t i = 0; i < messages; ++i) {
         const FirmwareBlock& block = image.blocks[i];
         const bool hasNext = i + 1 < image.blocks.size();
-        if (link.SysExTransaction(std::span(block.bytes).first(UploadMessageLength(block))) != 0) {
+        const auto message = std::span(block.bytes).first(UploadMessageLength(block));
+        if (link.SysExTransaction(message, 0, EchoOf(message)) != 0) {
             return UploadExchangeFailed;
         }
         progress.Step();
