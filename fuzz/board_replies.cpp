@@ -4,8 +4,8 @@
 //
 // Input: a series of operations; each request draws up to three answer messages of any bytes.
 // Properties: every result, value, slot and identity is what the catalogue's rules give for the
-// reply that the link captured, that is the first complete SysEx message answered (at most 1024
-// bytes of it); nothing is changed on a failure.
+// reply that the link captured, that is the first complete SysEx message answered that is not an
+// echo of the request (at most 1024 bytes of it); nothing is changed on a failure.
 
 #include "AnsweringBackend.h"
 #include "FuzzSupport.h"
@@ -23,16 +23,43 @@ namespace {
 
 constexpr std::size_t kLongestAnswer = 1100;
 
-// The reply buffer as the link must leave it after `answers`: nullopt when none of them counts.
-std::optional<Bytes> Captured(const std::vector<Bytes>& answers) {
+bool IsCompleteMessage(const Bytes& answer) {
+    return answer.size() >= 2 && answer.front() == 0xF0 && answer.back() == 0xF7;
+}
+
+Bytes AsReplyBuffer(const Bytes& message) {
+    Bytes buffer(kReplyBufferSize, 0);
+    std::copy_n(message.begin(), std::min(message.size(), kReplyBufferSize), buffer.begin());
+    return buffer;
+}
+
+// The reply buffer as the link must leave it after `answers` to `request`: nullopt when none of
+// them counts. A copy of the request is an echo, unless the reply may be the request itself:
+// then the first copy is passed over on ports known to echo and otherwise held, to be the reply
+// when nothing but another copy follows it. `portsEcho` learns from every echo.
+std::optional<Bytes> Captured(std::span<const std::uint8_t> request, RequestEcho echo,
+                              bool& portsEcho, const std::vector<Bytes>& answers) {
+    bool copySeen = false;
+    bool copyHeld = false;
     for (const Bytes& answer : answers) {
-        if (answer.size() >= 2 && answer.front() == 0xF0 && answer.back() == 0xF7) {
-            Bytes buffer(kReplyBufferSize, 0);
-            std::copy_n(answer.begin(), std::min(answer.size(), kReplyBufferSize), buffer.begin());
-            return buffer;
+        if (!IsCompleteMessage(answer)) {
+            continue;
         }
+        if (!std::ranges::equal(answer, request)) {
+            return AsReplyBuffer(answer);
+        }
+        if (echo == RequestEcho::NeverTheReply) {
+            portsEcho = true;
+            continue;
+        }
+        if (copySeen) {
+            return AsReplyBuffer(answer);
+        }
+        copySeen = true;
+        copyHeld = !portsEcho;
     }
-    return std::nullopt;
+    return copyHeld ? std::optional(AsReplyBuffer(Bytes(request.begin(), request.end())))
+                    : std::nullopt;
 }
 
 class NullProgress final : public UploadProgress {
@@ -46,7 +73,8 @@ public:
 class Session {
 public:
     explicit Session(FuzzedDataProvider& input)
-        : input_(input), backend_([this](std::span<const std::uint8_t>) { return Answer(); }),
+        : input_(input),
+          backend_([this](std::span<const std::uint8_t> request) { return Answer(request); }),
           link_(backend_, settings_.MidiChannel, NoWaits()) {
         FUZZ_CHECK(OpenFirstPorts(link_));
     }
@@ -80,13 +108,13 @@ public:
     }
 
 private:
-    std::vector<Bytes> Answer() {
+    std::vector<Bytes> Answer(std::span<const std::uint8_t> request) {
         std::vector<Bytes> answers(input_.ConsumeIntegralInRange(0, 3));
         for (Bytes& answer : answers) {
             const auto length = input_.ConsumeIntegralInRange<std::size_t>(0, kLongestAnswer);
             answer = input_.ConsumeBytes<std::uint8_t>(length);
         }
-        captured_ = Captured(answers);
+        captured_ = Captured(request, echo_, portsEcho_, answers);
         if (captured_ && (*captured_)[23] == 0xF7) {
             // Sixteen characters; the version sits at fixed places among them, while the
             // identity text, a C string, ends at the first NUL.
@@ -149,7 +177,10 @@ private:
     void GetDump() {
         const SlotNumber slot = Slot();
         const SequenceSlot before = slots_[slot];
+        // An empty sequence's dump is its dump request.
+        echo_ = RequestEcho::MayBeTheReply;
         const int result = GetSequence(slots_, slot, link_);
+        echo_ = RequestEcho::NeverTheReply;
         CheckIdentity();
         if (!captured_) {
             FUZZ_CHECK(result == 2 && slots_[slot] == before);
@@ -193,7 +224,10 @@ private:
         }
         NullProgress progress;
         const std::size_t sentBefore = backend_.sent().size();
+        // Six bytes, like the loader's answers: each may be answered by a copy of itself.
+        echo_ = RequestEcho::MayBeTheReply;
         const int result = UploadFirmware(image, link_, progress);
+        echo_ = RequestEcho::NeverTheReply;
         CheckIdentity();
         // Re-judge the walk from the last reply: only the last message's reply went untested.
         const std::size_t sent = backend_.sent().size() - sentBefore;
@@ -213,6 +247,8 @@ private:
     MidiLink link_;
     SequenceSlots slots_;
     std::optional<Bytes> captured_;
+    RequestEcho echo_ = RequestEcho::NeverTheReply;
+    bool portsEcho_ = false;
     std::string identity_;
     unsigned version_ = 0;
 };

@@ -112,8 +112,9 @@ const Bytes kA = Firmware(0x01);
 const Bytes kB = Firmware(0x02, 100);
 const Bytes kC = Firmware(0x03);
 const Bytes kUnterminated{0xF0, 0x7D, 0x21, 0x04};
-// Acknowledged by an exact copy of itself.
+// Answered by an exact copy of itself: acknowledged, and refused when the loader says 'N'.
 const Bytes kOwnAcknowledgement{0xF0, 0x7D, 0x21, 0x05, 0x41, 0xF7};
+const Bytes kOwnRefusal{0xF0, 0x7D, 0x21, 0x06, 0x4E, 0xF7};
 
 INSTANTIATE_TEST_SUITE_P(
     Board, UploadTest,
@@ -151,6 +152,15 @@ INSTANTIATE_TEST_SUITE_P(
                    UploadDone,
                    {kOwnAcknowledgement, kB},
                    2,
+                   2},
+        UploadCase{"MessageRefusedByItsOwnCopy",
+                   {kOwnRefusal, kB, {}},
+                   true,
+                   {.noAcknowledgement = true},
+                   -1,
+                   UploadNotAcknowledged,
+                   {kOwnRefusal},
+                   1,
                    2},
         // The bootloader drops a message without F7, so the padded block gets no reply.
         UploadCase{"UnterminatedLastPieceIsSentAsWholeBlock",

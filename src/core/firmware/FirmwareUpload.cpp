@@ -27,13 +27,12 @@ private:
     UploadProgress& progress_;
 };
 
-// The loader acknowledges a message with its first four bytes, 'A' and F7. A six-byte message
-// that carries 'A' where the acknowledgement does is acknowledged by a copy of itself, which is
-// then no sign of an echo.
+// The loader answers a message with its first four bytes, its verdict ('A' when acknowledged)
+// and F7. A six-byte message whose fifth byte is that verdict is answered by an exact copy of
+// itself, which is then no sign of an echo.
 RequestEcho EchoOf(std::span<const std::uint8_t> message) {
-    const bool isItsOwnAcknowledgement = message.size() == 6 && message[3] < 0x80 &&
-                                         message[kBootloaderAcknowledgementIndex] == kAcknowledged;
-    return isItsOwnAcknowledgement ? RequestEcho::MayBeTheReply : RequestEcho::NeverTheReply;
+    const bool mayBeItsOwnAnswer = message.size() == 6 && message[3] < 0x80;
+    return mayBeItsOwnAnswer ? RequestEcho::MayBeTheReply : RequestEcho::NeverTheReply;
 }
 
 } // namespace
