@@ -22,6 +22,8 @@ fi
 name="quorvane-$$-$RANDOM"
 log="$(mktemp -t jackd-"$name".XXXXXX)"
 export JACK_DEFAULT_SERVER="$name"
+# The command may read what the server reports, e.g. the clients that missed a cycle.
+export QUORVANE_JACK_SERVER_LOG="$log"
 jackd -R -n "$name" -d dummy -r 48000 -p "$period" >"$log" 2>&1 &
 server=$!
 

@@ -8,7 +8,9 @@
 #
 #   scripts/with-pipewire.sh COMMAND [ARGUMENTS...]
 #
-# The programs' output goes to logs that are shown only when one fails to start.
+# The programs' output goes to logs that are shown only when one fails to start; the command may
+# read the daemon's, $PIPEWIRE_RUNTIME_DIR/pipewire.log. QUORVANE_PIPEWIRE_DEBUG, when set, is the
+# daemon's PIPEWIRE_DEBUG (e.g. "2,pw.node:4" for the cycles that its clients did not complete).
 set -euo pipefail
 
 if (($# == 0)); then
@@ -68,7 +70,11 @@ await() {
 
 start dbus-daemon --session --nofork --nopidfile --address="unix:path=$folder/bus"
 await "the session bus" test -S "$folder/bus"
-start pipewire
+if [[ -n "${QUORVANE_PIPEWIRE_DEBUG:-}" ]]; then
+    PIPEWIRE_DEBUG="$QUORVANE_PIPEWIRE_DEBUG" start pipewire
+else
+    start pipewire
+fi
 await "PipeWire" test -S "$folder/pipewire-0"
 start wireplumber
 await "the session manager" env "${daemon_environment[@]}" wpctl status
