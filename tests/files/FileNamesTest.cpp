@@ -87,7 +87,8 @@ TEST(FileNames, AReadOnlyFileIsRefusedAndKept) {
     fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     if (std::ofstream(path, std::ios::binary | std::ios::app).is_open()) {
-        GTEST_SKIP() << "this process may write read-only files (it runs as root)";
+        GTEST_SKIP()
+            << "this process may write read-only files (it runs as root; so does Wine then)";
     }
 
     EXPECT_FALSE(WriteFileAtomically(target, "new"));
