@@ -2,7 +2,9 @@
 # command-line tool (installed by src/cli), the board simulator, and their manual pages.
 include(GNUInstallDirs)
 
-install(TARGETS quorvane-board-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET quorvane-board-sim)
+    install(TARGETS quorvane-board-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 if(TARGET quorvane-editor)
     # The editor opens its manuals from its own folder, so the program and the PDFs share a

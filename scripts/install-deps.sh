@@ -32,6 +32,9 @@ TEST_PACKAGES=(
     libgtest-dev libgmock-dev googletest clang-14 libclang-rt-14-dev libbenchmark-dev
     # Real windows, screenshots and document checks
     xvfb xauth xdotool poppler-utils
+    # The Windows cross-build and its tests: mingw-w64 with POSIX threads, Wine, and NSIS for
+    # installers
+    g++-mingw-w64-x86-64-posix wine wine64 nsis
 )
 
 case "${1:-test}" in
@@ -49,6 +52,16 @@ is_installed() {
     [[ "$status" == "installed" ]]
 }
 
+# The Windows cross-build compiles RtMidi from Debian's source package
+# (scripts/fetch-windows-sources.sh), which needs a deb-src entry: one is added with the same
+# registry and suites as the deb entries of Debian's own sources file.
+debian_sources=/etc/apt/sources.list.d/debian.sources
+source_entries=/etc/apt/sources.list.d/quorvane-deb-src.sources
+needs_source_entry() {
+    [[ "${1:-test}" == test && -f "$debian_sources" && ! -f "$source_entries" ]] &&
+        ! apt-get source --print-uris -q rtmidi >/dev/null 2>&1
+}
+
 missing=()
 for pkg in "${PACKAGES[@]}"; do
     if ! is_installed "$pkg"; then
@@ -56,7 +69,12 @@ for pkg in "${PACKAGES[@]}"; do
     fi
 done
 
-if ((${#missing[@]} == 0)); then
+add_source_entry=false
+if needs_source_entry "${1:-test}"; then
+    add_source_entry=true
+fi
+
+if ((${#missing[@]} == 0)) && [[ "$add_source_entry" == false ]]; then
     echo "install-deps: all ${#PACKAGES[@]} packages present"
     exit 0
 fi
@@ -70,15 +88,20 @@ else
     exit 1
 fi
 
-echo "install-deps: installing ${missing[*]}"
+if [[ "$add_source_entry" == true ]]; then
+    echo "install-deps: adding $source_entries for Debian's source packages"
+    sed 's/^Types: deb$/Types: deb-src/' "$debian_sources" |
+        "${as_root[@]}" tee "$source_entries" >/dev/null
+fi
+echo "install-deps: installing ${missing[*]:-nothing}"
 # jackd2 asks whether to enable realtime scheduling limits: answer no up front.
 echo 'jackd2 jackd/tweak_rt_limits boolean false' | "${as_root[@]}" debconf-set-selections
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt-get install -y -q --no-install-recommends ${missing[@]+"${missing[@]}"}
 
 still_missing=()
-for pkg in "${missing[@]}"; do
+for pkg in ${missing[@]+"${missing[@]}"}; do
     if ! is_installed "$pkg"; then
         still_missing+=("$pkg")
     fi

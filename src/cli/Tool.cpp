@@ -42,6 +42,9 @@ int RunTool(const std::vector<std::string>& args, const BackendFactory& makeBack
     app.footer(kExitCodeHelp);
     app.set_version_flag("--version", ToolVersionText(), "Print the tool's version and exit");
     app.require_subcommand(1);
+    // The same options on every system: on Windows the parser would otherwise also take "/name"
+    // for an option, and with it a file name that begins with a slash.
+    app.allow_windows_style_options(false);
     // The port options may also follow the subcommand.
     app.fallthrough();
     AddPortOptions(app, context.session);

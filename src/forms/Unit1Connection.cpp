@@ -2,6 +2,7 @@
 #include "Interface.h"
 #include "Unit1.h"
 #include "link/DeviceProtocol.h"
+#include "link/LinkMessages.h"
 #include "ui_Unit1.h"
 
 namespace quorvane {
@@ -40,7 +41,9 @@ void TForm1::mnuMIDIInterfaceClick() {
     SetStatus(1, QStringLiteral("MIDI Out: ") + InterfaceForm->selectedOutputName());
 
     if (link_.OpenMidi() != 0) {
-        ShowBox(QStringLiteral("Unable to open MIDI In and/or Out."), kMidiErrorCaption);
+        // With the reason where the service tells it (another program holds the port, say).
+        ShowBox(QString::fromStdString(OpenFailedMessage(link_.OpenProblem()).text),
+                kMidiErrorCaption);
         ShowClosedState();
         return;
     }

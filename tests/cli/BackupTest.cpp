@@ -8,12 +8,16 @@
 #include "ToolFixture.h"
 #include "VersionText.h"
 #include "link/ForwardingBackend.h"
+#include "platform/Utf8Path.h"
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <system_error>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace quorvane::cli {
 namespace {
@@ -108,6 +112,11 @@ std::vector<std::string> Names(const fs::path& folder) {
 
 const Bytes kSequence1{0xF0, 0x7D, 0x23, 0x23, 0x01, 0x02, 0x03, 0xF7};
 const Bytes kSequence2{0xF0, 0x7D, 0x23, 0x25, 0x40, 0x50, 0x60, 0x70, 0xF7};
+
+// A file of a backup's folder as the tool names it: with the system's own separator.
+std::string InFolder(const std::string& dir, const std::string& file) {
+    return platform::Utf8FromPath(platform::PathFromUtf8(dir) / file);
+}
 
 class BackupTest : public ToolTest {
 protected:
@@ -206,6 +215,23 @@ TEST_F(BackupTest, BackupChangeTheBoardRestoreReadsBackTheSame) {
     EXPECT_EQ(board.sequence(2), kSequence2);
 }
 
+// The folder's name goes to the system as given (on Windows as UTF-16), not through a code page.
+TEST_F(BackupTest, AFolderWithANonAsciiNameIsMadeUnderThatNameAndRestoredFrom) {
+    const std::string before = BoardState();
+    const std::string dir = MakeBackup("Sicherung-Übung-日本");
+    const fs::directory_iterator made(folder.Root());
+    ASSERT_NE(made, fs::directory_iterator());
+    EXPECT_EQ(platform::Utf8FromPath(made->path().filename()), "Sicherung-Übung-日本");
+
+    board.setParameter(8, 1);
+    board.setSequence(1, {0xF0, 0x7D, 0x23, 0x23, 0x77, 0xF7});
+    ASSERT_NE(BoardState(), before);
+    const ToolRun restore = Run({"restore", dir});
+    EXPECT_EQ(restore.status, ExitOk) << restore.err;
+    EXPECT_EQ(BoardState(), before);
+    EXPECT_EQ(board.sequence(1), kSequence1);
+}
+
 TEST_F(BackupTest, ABoardFallingSilentPartWayLeavesNoFolder) {
     // Identity 1, main settings 10, DAC routing 6, sequences 2.
     const std::vector<std::pair<std::size_t, std::string>> cases{
@@ -268,7 +294,7 @@ TEST_F(BackupTest, RestoreRefusesAMissingOrChangedFileBeforeSendingAnything) {
         tamper(dir);
         const ToolRun run = Run({"restore", dir});
         EXPECT_EQ(run.status, ExitFile) << file;
-        EXPECT_TRUE(Contains(run.err, dir + "/" + file)) << run.err;
+        EXPECT_TRUE(Contains(run.err, InFolder(dir, file))) << run.err;
     }
     EXPECT_TRUE(Received().empty());
 }
@@ -539,8 +565,9 @@ TEST_F(BackupTest, AManifestOfANewerFormatIsRefusedBeforeSendingAnything) {
     board.clearReceived();
     const ToolRun run = Run({"restore", dir});
     EXPECT_EQ(run.status, ExitFile);
-    EXPECT_EQ(run.err, dir + "/backup.json is of backup format 2.0, newer than the 1.x this "
-                             "quorvane-cli reads: restore it with a newer quorvane-cli.\n");
+    EXPECT_EQ(run.err, InFolder(dir, "backup.json") +
+                           " is of backup format 2.0, newer than the 1.x this "
+                           "quorvane-cli reads: restore it with a newer quorvane-cli.\n");
     EXPECT_TRUE(Received().empty());
 }
 
@@ -584,7 +611,7 @@ TEST_F(BackupTest, RestoreRefusesSettingsValuesItCannotTrustAndSendsNothing) {
         Rehash(dir);
         const ToolRun run = Run({"restore", dir});
         EXPECT_EQ(run.status, ExitFile) << edit.to;
-        EXPECT_EQ(run.err, dir + "/settings.ini: " + edit.reason + ".\n");
+        EXPECT_EQ(run.err, InFolder(dir, "settings.ini") + ": " + edit.reason + ".\n");
     }
     EXPECT_TRUE(Received().empty());
 }
@@ -598,9 +625,9 @@ TEST_F(BackupTest, RestoreParsesTheBytesItChecked) {
     const LoadedBackup loaded = LoadBackupFiles(dir, [&](const std::string& name) {
         ++reads[name];
         FileContent content = ReadRegularFile(name, 64 * 1024);
-        if (name == dir + "/settings.ini") {
+        if (name == InFolder(dir, "settings.ini")) {
             test::WriteText(name, Replaced(settings, "MidiChannel=10", "MidiChannel=3"));
-        } else if (name == dir + "/sequence1.syx") {
+        } else if (name == InFolder(dir, "sequence1.syx")) {
             test::WriteBytes(name, {0xF0, 0x7D, 0x23, 0x24, 0x55, 0xF7});
         }
         return content;
@@ -608,10 +635,10 @@ TEST_F(BackupTest, RestoreParsesTheBytesItChecked) {
     ASSERT_TRUE(loaded.backup) << loaded.error;
     EXPECT_EQ(loaded.backup->settings.MidiChannel, 10);
     EXPECT_EQ(loaded.backup->sequences[SlotNumber::One].length, 8);
-    EXPECT_EQ(reads, (std::map<std::string, int>{{dir + "/backup.json", 1},
-                                                 {dir + "/settings.ini", 1},
-                                                 {dir + "/sequence1.syx", 1},
-                                                 {dir + "/sequence2.syx", 1}}));
+    EXPECT_EQ(reads, (std::map<std::string, int>{{InFolder(dir, "backup.json"), 1},
+                                                 {InFolder(dir, "settings.ini"), 1},
+                                                 {InFolder(dir, "sequence1.syx"), 1},
+                                                 {InFolder(dir, "sequence2.syx"), 1}}));
 }
 
 // The parameter writes (0x22) and sequence writes (0x24, 0x26) the board received, by number and
@@ -819,7 +846,8 @@ TEST_F(BackupTest, VerifyShowsABackupWithoutABoard) {
     test::WriteBytes(dir + "/sequence1.syx", sequence);
     const ToolRun changed = Run({"backup", "verify", dir});
     EXPECT_EQ(changed.status, ExitFile);
-    EXPECT_TRUE(Contains(changed.err, dir + "/sequence1.syx has changed")) << changed.err;
+    EXPECT_TRUE(Contains(changed.err, InFolder(dir, "sequence1.syx") + " has changed"))
+        << changed.err;
     EXPECT_EQ(changed.out, "");
 }
 
@@ -862,10 +890,20 @@ TEST_F(BackupTest, ANameThatGivesNoNewFolderIsRefusedBeforeTheBoardIsRead) {
 
 TEST_F(BackupTest, AFolderThatCannotBeCreatedSaysWhy) {
     test::WriteText(folder.Path("file"), "");
+#ifdef _WIN32
+    // Windows reports a missing folder on the way and a file in a folder's place alike, in its own
+    // words: the path is not found (ERROR_PATH_NOT_FOUND).
+    const std::string notFound = std::system_category().message(3);
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {folder.Path("missing/backup"), notFound},
+        {folder.Path("file/backup"), notFound},
+    };
+#else
     const std::vector<std::pair<std::string, std::string>> cases{
         {folder.Path("missing/backup"), "No such file or directory"},
         {folder.Path("file/backup"), "Not a directory"},
     };
+#endif
     for (const auto& [dir, reason] : cases) {
         const ToolRun run = Run({"backup", dir});
         EXPECT_EQ(run.status, ExitFile) << dir;
@@ -874,6 +912,7 @@ TEST_F(BackupTest, AFolderThatCannotBeCreatedSaysWhy) {
     EXPECT_FALSE(requestedApi.has_value());
 }
 
+#ifndef _WIN32
 // Sets the process's umask while it lives, and puts the old one back after.
 class Umask {
 public:
@@ -891,8 +930,13 @@ mode_t ModeOf(const std::string& path) {
     EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
 }
+#endif
 
 TEST_F(BackupTest, TheBackupFolderFollowsTheUmaskAsItsFilesDo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no umask: a new folder takes the security settings its parent "
+                    "passes on, as the backup's files do";
+#else
     const std::vector<mode_t> masks{022, 077, 002, 0};
     for (const mode_t mask : masks) {
         std::string dir;
@@ -903,6 +947,7 @@ TEST_F(BackupTest, TheBackupFolderFollowsTheUmaskAsItsFilesDo) {
         EXPECT_EQ(ModeOf(dir), 0777 & ~mask) << std::oct << mask;
         EXPECT_EQ(ModeOf(dir + "/settings.ini"), 0666 & ~mask) << std::oct << mask;
     }
+#endif
 }
 
 TEST_F(BackupTest, TheManifestNamesTheToolAsItsVersionOptionDoes) {

@@ -11,6 +11,16 @@
 namespace quorvane::cli {
 namespace {
 
+// A name that the file readers refuse for what it names rather than its content: where the system
+// has one, a file whose reading fails; on Windows, which has none, the NUL device.
+#ifdef _WIN32
+constexpr const char* kUnreadable = "NUL";
+constexpr const char* kUnreadableError = "Cannot read NUL: it is not a regular file.";
+#else
+constexpr const char* kUnreadable = "/proc/self/mem";
+constexpr const char* kUnreadableError = "Cannot read /proc/self/mem: reading it failed.";
+#endif
+
 using rtmidi::MidiApiChoice;
 using test::Bytes;
 using test::ReadBytes;
@@ -37,11 +47,16 @@ public:
 
 private:
     static void Set(const char* value) {
+#ifdef _WIN32
+        // An empty value removes the variable.
+        _putenv_s(rtmidi::kMidiApiVariable, value != nullptr ? value : "");
+#else
         if (value != nullptr) {
             setenv(rtmidi::kMidiApiVariable, value, 1);
         } else {
             unsetenv(rtmidi::kMidiApiVariable);
         }
+#endif
     }
     std::optional<std::string> saved_;
 };
@@ -320,7 +335,7 @@ TEST_F(ToolTest, SettingsPutRefusesWhatIsNoSettingsFile) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {noSuchFile, "Cannot read " + noSuchFile + ": there is no such file."},
         {directory, "Cannot read " + directory + ": it is a directory."},
-        {"/proc/self/mem", "Cannot read /proc/self/mem: reading it failed."},
+        {kUnreadable, kUnreadableError},
         {empty, empty + " is not a settings file: it has no MAIN_SETTINGS section."},
         {random, random + " is not a settings file: it has no MAIN_SETTINGS section."},
         {otherSection, otherSection + " is not a settings file: it has no MAIN_SETTINGS section."},
@@ -567,7 +582,7 @@ TEST_F(ToolTest, FirmwareFilesTheReaderRejects) {
         {wrong, wrong + ": Wrong file type."},
         {unterminated, unterminated + ": Wrong file type."},
         {missing, "Cannot read " + missing + ": there is no such file."},
-        {"/proc/self/mem", "Cannot read /proc/self/mem: reading it failed."},
+        {kUnreadable, kUnreadableError},
         {tooLarge, tooLarge + " is not an upgrade file: it is larger than 4194304 bytes."},
     };
     for (const char* command : {"check", "upload"}) {

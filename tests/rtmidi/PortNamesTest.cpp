@@ -133,6 +133,27 @@ INSTANTIATE_TEST_SUITE_P(
         ListedNameCase{"CoreMidi", RtMidi::MACOSX_CORE, "Quorvane Out:out", "", false}),
     testing::CaseName{});
 
+// The name a listing shows: WinMM's device name without the number RtMidi appends.
+TEST(ShownPortNames, AreTheDeviceNamesOnWinMm) {
+    const struct {
+        RtMidi::Api api;
+        std::string listed;
+        std::string shown;
+    } cases[] = {
+        {RtMidi::WINDOWS_MM, "UM-ONE 0", "UM-ONE"},
+        {RtMidi::WINDOWS_MM, "2- USB MIDI Interface 12", "2- USB MIDI Interface"},
+        {RtMidi::WINDOWS_MM, "Thirty-one characters of name!! 3",
+         "Thirty-one characters of name!!"},
+        {RtMidi::WINDOWS_MM, "No number", "No number"},
+        {RtMidi::WINDOWS_MM, "Ends in a blank ", "Ends in a blank "},
+        {RtMidi::LINUX_ALSA, "UM-ONE:UM-ONE MIDI 1 24:0", "UM-ONE:UM-ONE MIDI 1 24:0"},
+        {RtMidi::UNIX_JACK, "system:midi_capture 1", "system:midi_capture 1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShownPortName(c.api, c.listed), c.shown) << c.listed;
+    }
+}
+
 struct OwnPortCase {
     const char* name;
     RtMidi::Api api;

@@ -52,14 +52,9 @@ MakeAlsaMidiService(std::unique_ptr<AlsaWatcher> watcher,
         return std::nullopt;
     }
     service.alsaWatcher = std::move(watcher);
+    service.outputReaches = &AlsaOutputReaches;
+    service.usesExistingConnection = &AlsaUsesExistingSubscription;
     return service;
-}
-
-std::optional<MidiService> OpenAlsaMidiService(const ClientNames& names) {
-    return MakeAlsaMidiService(
-        AlsaWatcher::Open(names.watcher),
-        [&] { return MakeRtMidiIn(RtMidi::LINUX_ALSA, names.input); },
-        [&] { return MakeRtMidiOut(RtMidi::LINUX_ALSA, names.output); });
 }
 
 bool AlsaOutputReaches(MidiService& service, const std::string& target) {

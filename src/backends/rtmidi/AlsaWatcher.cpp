@@ -1,6 +1,9 @@
 #include "AlsaWatcher.h"
 
+#include "AlsaMidiService.h"
+
 #include <alsa/asoundlib.h>
+#include <unistd.h>
 
 namespace quorvane::rtmidi {
 
@@ -86,6 +89,18 @@ std::unique_ptr<AlsaWatcher> AlsaWatcher::Open(const std::string& clientName) {
     }
     snd_seq_set_client_name(sequencer, clientName.c_str());
     return std::make_unique<SequencerWatcher>(sequencer);
+}
+
+std::optional<MidiService> OpenAlsaMidiService(const ClientNames& names) {
+    // Without the sequencer device RtMidi's ALSA constructor fails anyway, after printing to
+    // stderr.
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0) {
+        return std::nullopt;
+    }
+    return MakeAlsaMidiService(
+        AlsaWatcher::Open(names.watcher),
+        [&] { return MakeRtMidiIn(RtMidi::LINUX_ALSA, names.input); },
+        [&] { return MakeRtMidiOut(RtMidi::LINUX_ALSA, names.output); });
 }
 
 } // namespace quorvane::rtmidi

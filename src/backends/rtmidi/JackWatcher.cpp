@@ -1,6 +1,10 @@
 #include "JackWatcher.h"
 
+#include "PipeWireAlsaBridge.h"
+
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <jack/jack.h>
 #include <mutex>
@@ -42,6 +46,48 @@ void ForEachConnection(jack_client_t* client, const std::string& port, Visit vis
     jack_free(static_cast<void*>(names));
 }
 
+// The watcher as a client of the running server.
+class JackClientWatcher final : public JackWatcher {
+public:
+    explicit JackClientWatcher(jack_client_t* client) : client_(client) {}
+    ~JackClientWatcher() override;
+    JackClientWatcher(const JackClientWatcher&) = delete;
+    JackClientWatcher& operator=(const JackClientWatcher&) = delete;
+
+    // Sets the callbacks and activates the client; false when the server refuses.
+    bool start(std::function<void()> onShutdown);
+
+    bool alive() const override { return alive_.load(std::memory_order_acquire); }
+    std::uint64_t cycles() const override { return cycles_.load(std::memory_order_acquire); }
+    std::uint64_t removals() const override { return removals_.load(std::memory_order_relaxed); }
+    std::chrono::microseconds period() const override;
+    std::uint32_t sampleRate() const override { return sampleRate_; }
+    bool stalled(std::chrono::milliseconds limit) const override;
+    bool waitForCycle(std::uint64_t target, std::chrono::milliseconds stallLimit) const override;
+    bool connected(const std::string& port, const std::string& otherPort) const override;
+    std::vector<std::string> aliases(const std::string& port) const override;
+    bool hasConnections(const std::string& port) const override;
+    void disconnectAll(const std::string& port) override;
+    std::size_t longestWholeMessageTo(const std::string& port) const override;
+
+private:
+    static int Process(std::uint32_t frames, void* self);
+    static void Shutdown(void* self);
+    static void ClientRegistered(const char* name, int registered, void* self);
+    static void PortRegistered(std::uint32_t port, int registered, void* self);
+    static void PortsConnected(std::uint32_t a, std::uint32_t b, int connected, void* self);
+    void countRemoval(int added);
+
+    jack_client_t* client_;
+    std::uint32_t sampleRate_ = 0;
+    std::atomic<std::uint32_t> frames_{0}; // of the latest cycle
+    std::function<void()> onShutdown_;
+    std::atomic<std::uint64_t> cycles_{0};
+    std::atomic<std::uint64_t> removals_{0};
+    std::atomic<std::int64_t> lastCycleAt_{0}; // steady clock, nanoseconds
+    std::atomic<bool> alive_{true};
+};
+
 } // namespace
 
 std::unique_ptr<JackWatcher> JackWatcher::Open(const std::string& clientName,
@@ -52,67 +98,68 @@ std::unique_ptr<JackWatcher> JackWatcher::Open(const std::string& clientName,
     if (client == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<JackWatcher> watcher(new JackWatcher);
-    watcher->client_ = client;
-    watcher->onShutdown_ = std::move(onShutdown);
-    watcher->sampleRate_ = jack_get_sample_rate(client);
-    watcher->frames_.store(jack_get_buffer_size(client), std::memory_order_relaxed);
-    watcher->lastCycleAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
-    if (jack_set_process_callback(client, &JackWatcher::Process, watcher.get()) != 0) {
-        return nullptr;
-    }
-    jack_on_shutdown(client, &JackWatcher::Shutdown, watcher.get());
-    if (jack_set_client_registration_callback(client, &JackWatcher::ClientRegistered,
-                                              watcher.get()) != 0 ||
-        jack_set_port_registration_callback(client, &JackWatcher::PortRegistered, watcher.get()) !=
-            0 ||
-        jack_set_port_connect_callback(client, &JackWatcher::PortsConnected, watcher.get()) != 0) {
-        return nullptr;
-    }
-    if (jack_activate(client) != 0) {
+    auto watcher = std::make_unique<JackClientWatcher>(client);
+    if (!watcher->start(std::move(onShutdown))) {
         return nullptr;
     }
     return watcher;
+}
+
+bool JackClientWatcher::start(std::function<void()> onShutdown) {
+    onShutdown_ = std::move(onShutdown);
+    sampleRate_ = jack_get_sample_rate(client_);
+    frames_.store(jack_get_buffer_size(client_), std::memory_order_relaxed);
+    lastCycleAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    if (jack_set_process_callback(client_, &JackClientWatcher::Process, this) != 0) {
+        return false;
+    }
+    jack_on_shutdown(client_, &JackClientWatcher::Shutdown, this);
+    if (jack_set_client_registration_callback(client_, &JackClientWatcher::ClientRegistered,
+                                              this) != 0 ||
+        jack_set_port_registration_callback(client_, &JackClientWatcher::PortRegistered, this) !=
+            0 ||
+        jack_set_port_connect_callback(client_, &JackClientWatcher::PortsConnected, this) != 0) {
+        return false;
+    }
+    return jack_activate(client_) == 0;
 }
 
 bool JackWatcher::LibraryIsPipeWires() {
     return std::strstr(jack_get_version_string(), "PipeWire") != nullptr;
 }
 
-JackWatcher::~JackWatcher() {
-    if (client_ != nullptr) {
-        // Also right after a shutdown: the client's memory is released and nothing blocks.
-        jack_client_close(client_);
-    }
+JackClientWatcher::~JackClientWatcher() {
+    // Also right after a shutdown: the client's memory is released and nothing blocks.
+    jack_client_close(client_);
 }
 
-int JackWatcher::Process(std::uint32_t frames, void* self) {
-    auto* watcher = static_cast<JackWatcher*>(self);
+int JackClientWatcher::Process(std::uint32_t frames, void* self) {
+    auto* watcher = static_cast<JackClientWatcher*>(self);
     watcher->frames_.store(frames, std::memory_order_relaxed);
     watcher->lastCycleAt_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     watcher->cycles_.fetch_add(1, std::memory_order_acq_rel);
     return 0;
 }
 
-void JackWatcher::ClientRegistered(const char*, int registered, void* self) {
-    static_cast<JackWatcher*>(self)->countRemoval(registered);
+void JackClientWatcher::ClientRegistered(const char*, int registered, void* self) {
+    static_cast<JackClientWatcher*>(self)->countRemoval(registered);
 }
 
-void JackWatcher::PortRegistered(std::uint32_t, int registered, void* self) {
-    static_cast<JackWatcher*>(self)->countRemoval(registered);
+void JackClientWatcher::PortRegistered(std::uint32_t, int registered, void* self) {
+    static_cast<JackClientWatcher*>(self)->countRemoval(registered);
 }
 
-void JackWatcher::PortsConnected(std::uint32_t, std::uint32_t, int connected, void* self) {
-    static_cast<JackWatcher*>(self)->countRemoval(connected);
+void JackClientWatcher::PortsConnected(std::uint32_t, std::uint32_t, int connected, void* self) {
+    static_cast<JackClientWatcher*>(self)->countRemoval(connected);
 }
 
-void JackWatcher::countRemoval(int added) {
+void JackClientWatcher::countRemoval(int added) {
     if (added == 0) {
         removals_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-std::chrono::microseconds JackWatcher::period() const {
+std::chrono::microseconds JackClientWatcher::period() const {
     if (sampleRate_ == 0) {
         return std::chrono::microseconds{0};
     }
@@ -120,21 +167,22 @@ std::chrono::microseconds JackWatcher::period() const {
                                      sampleRate_);
 }
 
-void JackWatcher::Shutdown(void* self) {
-    auto* watcher = static_cast<JackWatcher*>(self);
+void JackClientWatcher::Shutdown(void* self) {
+    auto* watcher = static_cast<JackClientWatcher*>(self);
     watcher->alive_.store(false, std::memory_order_release);
     if (watcher->onShutdown_) {
         watcher->onShutdown_();
     }
 }
 
-bool JackWatcher::stalled(std::chrono::milliseconds limit) const {
+bool JackClientWatcher::stalled(std::chrono::milliseconds limit) const {
     const Clock::time_point lastCycle{
         Clock::duration{lastCycleAt_.load(std::memory_order_relaxed)}};
     return alive() && Clock::now() - lastCycle > limit;
 }
 
-bool JackWatcher::waitForCycle(std::uint64_t target, std::chrono::milliseconds stallLimit) const {
+bool JackClientWatcher::waitForCycle(std::uint64_t target,
+                                     std::chrono::milliseconds stallLimit) const {
     // Sleeps a fraction of a period between looks: a cycle is never missed for long, and the
     // caller's thread does not spin.
     const auto step = std::clamp<std::chrono::microseconds>(
@@ -157,7 +205,7 @@ bool JackWatcher::waitForCycle(std::uint64_t target, std::chrono::milliseconds s
     return alive();
 }
 
-bool JackWatcher::connected(const std::string& port, const std::string& otherPort) const {
+bool JackClientWatcher::connected(const std::string& port, const std::string& otherPort) const {
     bool found = false;
     ForEachConnection(client_, port, [&](const char* name) {
         found = otherPort == name;
@@ -166,7 +214,7 @@ bool JackWatcher::connected(const std::string& port, const std::string& otherPor
     return found;
 }
 
-std::vector<std::string> JackWatcher::aliases(const std::string& port) const {
+std::vector<std::string> JackClientWatcher::aliases(const std::string& port) const {
     jack_port_t* handle = jack_port_by_name(client_, port.c_str());
     if (handle == nullptr) {
         return {};
@@ -187,7 +235,14 @@ std::string JackWatcher::LibraryVersion() {
     return jack_get_version_string();
 }
 
-bool JackWatcher::hasConnections(const std::string& port) const {
+std::size_t JackClientWatcher::longestWholeMessageTo(const std::string& port) const {
+    if (!LibraryIsPipeWires() || !IsAlsaBridgePort(aliases(port))) {
+        return SIZE_MAX;
+    }
+    return LongestWholeMessageThroughAlsaBridge(LibraryVersion());
+}
+
+bool JackClientWatcher::hasConnections(const std::string& port) const {
     bool any = false;
     ForEachConnection(client_, port, [&](const char*) {
         any = true;
@@ -196,7 +251,7 @@ bool JackWatcher::hasConnections(const std::string& port) const {
     return any;
 }
 
-void JackWatcher::disconnectAll(const std::string& port) {
+void JackClientWatcher::disconnectAll(const std::string& port) {
     jack_port_t* handle = jack_port_by_name(client_, port.c_str());
     if (handle == nullptr) {
         return;
@@ -214,41 +269,6 @@ void JackWatcher::disconnectAll(const std::string& port) {
             jack_disconnect(client_, other.c_str(), port.c_str());
         }
     }
-}
-
-bool JackSendBudget::reserve(std::size_t bytes, const JackWatcher& watcher,
-                             std::chrono::milliseconds stallLimit) {
-    if (bytes > kLargestMessage || !watcher.alive()) {
-        return false;
-    }
-    if (watcher.cycles() >= lastWriteCycle_ + kDrainCycles) {
-        queued_ = 0;
-    }
-    if (queued_ + bytes + kLengthPrefix <= kRingBytes) {
-        return true;
-    }
-    if (!watcher.waitForCycle(lastWriteCycle_ + kDrainCycles, stallLimit)) {
-        return false;
-    }
-    queued_ = 0;
-    return true;
-}
-
-void JackSendBudget::commit(std::size_t bytes, const JackWatcher& watcher) {
-    queued_ += bytes + kLengthPrefix;
-    // Read after the write: the cycle that is in progress now may have run the output client
-    // before the write, but the one after it starts later, and it has completed once the count
-    // has grown by kDrainCycles.
-    lastWriteCycle_ = watcher.cycles();
-}
-
-bool JackSendBudget::pending(const JackWatcher& watcher) const {
-    return queued_ > 0 && watcher.alive() && watcher.cycles() < lastWriteCycle_ + kDrainCycles;
-}
-
-void JackSendBudget::reset() {
-    queued_ = 0;
-    lastWriteCycle_ = 0;
 }
 
 } // namespace quorvane::rtmidi

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -9,14 +8,13 @@
 #include <string>
 #include <vector>
 
-struct _jack_client;
-
 namespace quorvane::rtmidi {
 
 // A JACK client without ports that watches the server on behalf of RtMidi's clients, which
 // report neither the server's death nor the progress of the graph. Its process callback counts
 // cycles, so a caller can wait until a new connection has carried a few periods; its shutdown
-// callback records the server's death, after which RtMidi's calls must not be trusted.
+// callback records the server's death, after which RtMidi's calls must not be trusted. The
+// client itself lives in JackWatcher.cpp, which only builds that have JACK compile.
 class JackWatcher {
 public:
     // Connects to the running server of the environment (JACK_DEFAULT_SERVER) without ever
@@ -24,65 +22,48 @@ public:
     // when the server goes away: it must only note the fact (e.g. write to a pipe).
     static std::unique_ptr<JackWatcher> Open(const std::string& clientName,
                                              std::function<void()> onShutdown = {});
-
-    ~JackWatcher();
     // Whether the program's libjack is PipeWire's, whose server is PipeWire.
     static bool LibraryIsPipeWires();
-    JackWatcher(const JackWatcher&) = delete;
-    JackWatcher& operator=(const JackWatcher&) = delete;
+    // The version of the program's libjack.
+    static std::string LibraryVersion();
 
-    bool alive() const { return alive_.load(std::memory_order_acquire); }
+    virtual ~JackWatcher() = default;
+
+    virtual bool alive() const = 0;
     // Process cycles completed since the watcher was activated.
-    std::uint64_t cycles() const { return cycles_.load(std::memory_order_acquire); }
+    virtual std::uint64_t cycles() const = 0;
     // Clients, ports and connections removed anywhere in the graph since the watcher opened, as
     // far as the server reports them. PipeWire's libjack keeps the objects of removed ones in
     // each client and clears the oldest once a client holds more than 128, which a listing in
     // progress in that client may still be reading; the count tells when to replace the clients.
-    std::uint64_t removals() const { return removals_.load(std::memory_order_relaxed); }
+    virtual std::uint64_t removals() const = 0;
     // Duration of the latest process cycle (the server's period, which PipeWire changes as its
     // clients ask for other latencies).
-    std::chrono::microseconds period() const;
+    virtual std::chrono::microseconds period() const = 0;
     // The server's sample rate, frames per second.
-    std::uint32_t sampleRate() const { return sampleRate_; }
+    virtual std::uint32_t sampleRate() const = 0;
 
     // Whether the server, though alive, has completed no cycle for `limit` (frozen or
     // overloaded): every request to it would then wait until it runs again.
-    bool stalled(std::chrono::milliseconds limit) const;
+    virtual bool stalled(std::chrono::milliseconds limit) const = 0;
 
     // Waits until the cycle count has reached `target`. False when the server died first or
     // when no cycle completed for `stallLimit` (a frozen or overloaded server).
-    bool waitForCycle(std::uint64_t target, std::chrono::milliseconds stallLimit) const;
+    virtual bool waitForCycle(std::uint64_t target, std::chrono::milliseconds stallLimit) const = 0;
 
     // Whether the ports named in full ("client:port") are connected to each other; false when
     // either does not exist.
-    bool connected(const std::string& port, const std::string& otherPort) const;
+    virtual bool connected(const std::string& port, const std::string& otherPort) const = 0;
     // The aliases of the port named in full; empty when it has none or does not exist.
-    std::vector<std::string> aliases(const std::string& port) const;
-    // The version of the program's libjack.
-    static std::string LibraryVersion();
+    virtual std::vector<std::string> aliases(const std::string& port) const = 0;
     // Whether the port has any connection at all.
-    bool hasConnections(const std::string& port) const;
+    virtual bool hasConnections(const std::string& port) const = 0;
     // Asks the server to remove every connection of the port named in full, whoever made them.
     // The server puts the graph without them to use from a later cycle on.
-    void disconnectAll(const std::string& port);
-
-private:
-    JackWatcher() = default;
-    static int Process(std::uint32_t frames, void* self);
-    static void Shutdown(void* self);
-    static void ClientRegistered(const char* name, int registered, void* self);
-    static void PortRegistered(std::uint32_t port, int registered, void* self);
-    static void PortsConnected(std::uint32_t a, std::uint32_t b, int connected, void* self);
-    void countRemoval(int added);
-
-    _jack_client* client_ = nullptr;
-    std::uint32_t sampleRate_ = 0;
-    std::atomic<std::uint32_t> frames_{0}; // of the latest cycle
-    std::function<void()> onShutdown_;
-    std::atomic<std::uint64_t> cycles_{0};
-    std::atomic<std::uint64_t> removals_{0};
-    std::atomic<std::int64_t> lastCycleAt_{0}; // steady clock, nanoseconds
-    std::atomic<bool> alive_{true};
+    virtual void disconnectAll(const std::string& port) = 0;
+    // The longest message that reaches the port named in full whole: on PipeWire, what its
+    // bridge to an ALSA MIDI port passes (see PipeWireAlsaBridge.h); elsewhere SIZE_MAX.
+    virtual std::size_t longestWholeMessageTo(const std::string& port) const = 0;
 };
 
 // Keeps RtMidi's JACK output from blocking. RtMidi queues each outgoing message with a four-byte

@@ -1,8 +1,16 @@
 #include "MidiService.h"
 
-#include "AlsaMidiService.h"
 #include "IgnoredByThreadSanitizer.h"
-#include "PipeWireClients.h"
+
+#if defined(_WIN32)
+#include "WinMmMidiService.h"
+#endif
+#if QUORVANE_WITH_ALSA
+#include "AlsaMidiService.h"
+#endif
+#if QUORVANE_WITH_JACK
+#include "JackMidiService.h"
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -35,30 +43,6 @@ void RecordError(RtMidiError::Type type, const std::string&, void* errors) {
     }
 }
 
-// Creates both objects on `api`; empty when the API cannot be opened.
-std::optional<MidiService> TryApi(RtMidi::Api api, const ClientNames& names) {
-    MidiService service;
-    try {
-        // The input's client first, as the program has always registered them.
-        auto input = MakeRtMidiIn(api, names.input);
-        auto output = MakeRtMidiOut(api, names.output);
-        service = MakeMidiService(api, std::move(input), std::move(output));
-    } catch (const RtMidiError&) {
-        return std::nullopt;
-    }
-    if (service.input->getCurrentApi() != api || service.output->getCurrentApi() != api) {
-        return std::nullopt;
-    }
-    return service;
-}
-
-#if defined(__linux__)
-// Without the sequencer device RtMidi's ALSA constructor fails anyway, after printing to stderr.
-bool AlsaSequencerPresent() {
-    return access("/dev/snd/seq", R_OK | W_OK) == 0;
-}
-#endif
-
 #if defined(__linux__)
 // Points the process's stderr at /dev/null for its lifetime. PipeWire's libjack writes some
 // complaints straight to stderr instead of through jack_set_error_function, which the service
@@ -90,6 +74,22 @@ private:
 #endif
 
 } // namespace
+
+std::optional<MidiService> OpenRtMidiService(RtMidi::Api api, const ClientNames& names) {
+    MidiService service;
+    try {
+        // The input's client first, as the program has always registered them.
+        auto input = MakeRtMidiIn(api, names.input);
+        auto output = MakeRtMidiOut(api, names.output);
+        service = MakeMidiService(api, std::move(input), std::move(output));
+    } catch (const RtMidiError&) {
+        return std::nullopt;
+    }
+    if (service.input->getCurrentApi() != api || service.output->getCurrentApi() != api) {
+        return std::nullopt;
+    }
+    return service;
+}
 
 MidiService MakeMidiService(RtMidi::Api api, std::unique_ptr<MidiInObject> input,
                             std::unique_ptr<MidiOutObject> output) {
@@ -129,44 +129,31 @@ bool SendWithinBudget(MidiService& service, JackSendBudget& budget,
 }
 
 std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoice choice,
-                                           std::function<void()> onJackShutdown) {
-#if defined(__APPLE__) || defined(_WIN32)
-    (void)onJackShutdown;
-    if (choice != MidiApiChoice::Automatic) {
-        return std::nullopt;
+                                           [[maybe_unused]] std::function<void()> onJackShutdown) {
+    // The services that this build has, in the order of preference.
+#if defined(_WIN32)
+    if (choice == MidiApiChoice::Automatic) {
+        return OpenWinMmMidiService(names);
     }
-#if defined(__APPLE__)
-    return TryApi(RtMidi::MACOSX_CORE, names);
+#elif defined(__APPLE__)
+    if (choice == MidiApiChoice::Automatic) {
+        return OpenRtMidiService(RtMidi::MACOSX_CORE, names);
+    }
 #else
-    return TryApi(RtMidi::WINDOWS_MM, names);
-#endif
-#else
-    if (choice != MidiApiChoice::Jack && AlsaSequencerPresent()) {
+#if QUORVANE_WITH_ALSA
+    if (choice != MidiApiChoice::Jack) {
         if (auto service = OpenAlsaMidiService(names)) {
             return service;
         }
     }
-    if (choice == MidiApiChoice::Alsa) {
-        return std::nullopt;
-    }
-    // On PipeWire the clients open without locking the graph's cycle; the environment that says
-    // so is the clients' alone, not the program's.
-    std::unique_ptr<JackWatcher> watcher;
-    std::optional<MidiService> service;
-    {
-        const PipeWireClientEnvironment environment(ReadPipeWireClientSettings(), false);
-        watcher = JackWatcher::Open(names.watcher, std::move(onJackShutdown));
-        if (!watcher) {
-            return std::nullopt;
-        }
-        service = TryApi(RtMidi::UNIX_JACK, names);
-    }
-    if (!service) {
-        return std::nullopt;
-    }
-    service->watcher = std::move(watcher);
-    return service;
 #endif
+#if QUORVANE_WITH_JACK
+    if (choice != MidiApiChoice::Alsa) {
+        return OpenJackMidiService(names, std::move(onJackShutdown));
+    }
+#endif
+#endif
+    return std::nullopt;
 }
 
 void ClosePort(MidiObject& object, [[maybe_unused]] RtMidi::Api api) {
@@ -197,6 +184,7 @@ void CloseMidiService(MidiService& service) {
     if (hadObjects) {
         std::this_thread::sleep_for(kSettleAfterClose);
     }
+    service.cycleRequest.reset();
     service.output.reset();
     service.input.reset();
     service.watcher.reset();

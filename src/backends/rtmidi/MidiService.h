@@ -24,6 +24,15 @@ struct ClientNames {
     std::string input;   // the RtMidiIn object's client
     std::string output;  // the RtMidiOut object's client
     std::string watcher; // the JACK or ALSA watcher (no ports)
+    std::string cycles;  // on PipeWire, the client that asks for short cycles; empty: none
+};
+
+// What a service keeps up while the program exchanges messages (on PipeWire, short cycles: see
+// ShortCycleRequest.h); renewed at every message sent.
+class CycleRequest {
+public:
+    virtual ~CycleRequest() = default;
+    virtual void renew() = 0;
 };
 
 // Errors that RtMidi reports through its error callback instead of throwing or printing.
@@ -34,7 +43,9 @@ struct RtMidiErrors {
 
 // One RtMidi input and one output object on the host's MIDI service, with the JACK watcher when
 // the service is JACK and the ALSA watcher when it is the ALSA sequencer. Both objects report
-// errors to `errors`.
+// errors to `errors`. What a service needs beyond RtMidi's objects comes from its own file
+// (AlsaMidiService, JackMidiService, WinMmMidiService), which only builds that have the service
+// compile.
 struct MidiService {
     RtMidi::Api api = RtMidi::UNSPECIFIED;
     std::unique_ptr<RtMidiErrors> errors;
@@ -45,6 +56,20 @@ struct MidiService {
     std::unique_ptr<AlsaWatcher> alsaWatcher;
     int alsaInputClient = -1;
     int alsaOutputClient = -1;
+    // On PipeWire's JACK service, its request for short cycles.
+    std::unique_ptr<CycleRequest> cycleRequest;
+    // Why opening port `port` (RtMidi's number, shown to the user as `shownName`) of the input
+    // (`input`) or the output object failed, in words for the user, where the service can tell
+    // more than RtMidi does. Unset: it cannot.
+    std::function<std::string(bool input, unsigned port, const std::string& shownName)>
+        explainOpenFailure;
+    // Whether the output object still sends to the port listed as `target` (RtMidi's full name),
+    // where the service can tell; unset: it does as long as the port is open.
+    std::function<bool(MidiService& service, const std::string& target)> outputReaches;
+    // Called after RtMidi failed to connect the object of direction `input` to `target`: true
+    // when the connection exists already and the object is ready to use it. Unset: never.
+    std::function<bool(MidiService& service, bool input, const std::string& target)>
+        usesExistingConnection;
 
     bool onJack() const { return api == RtMidi::UNIX_JACK; }
     // False once the JACK server has gone away; RtMidi's objects then describe a dead graph.
@@ -58,6 +83,10 @@ struct MidiService {
 // when no service is available. `onJackShutdown` is handed to the watcher.
 std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoice choice,
                                            std::function<void()> onJackShutdown = {});
+
+// RtMidi's two objects on `api`, as clients named `names.input` and `names.output`; empty when
+// RtMidi cannot create them on that API.
+std::optional<MidiService> OpenRtMidiService(RtMidi::Api api, const ClientNames& names);
 
 // The two objects as a service on `api`, both reporting to its record of errors.
 MidiService MakeMidiService(RtMidi::Api api, std::unique_ptr<MidiInObject> input,

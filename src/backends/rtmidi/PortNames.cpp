@@ -159,6 +159,20 @@ std::string OwnNewPort(RtMidi::Api api, const std::vector<std::string>& added,
     return own == added.end() ? std::string{} : *own;
 }
 
+std::string ShownPortName(RtMidi::Api api, const std::string& listedName) {
+    if (api != RtMidi::WINDOWS_MM) {
+        return listedName;
+    }
+    // RtMidi's WinMM name is the device's name, a blank and the device's number.
+    const std::size_t blank = listedName.find_last_of(' ');
+    if (blank == std::string::npos || blank + 1 == listedName.size() ||
+        !std::all_of(listedName.begin() + static_cast<std::ptrdiff_t>(blank) + 1, listedName.end(),
+                     IsDigit)) {
+        return listedName;
+    }
+    return listedName.substr(0, blank);
+}
+
 std::string ShortPortName(const std::string& name, std::size_t limit) {
     if (name.size() <= limit) {
         return name;

@@ -35,6 +35,12 @@ bool PortIsNamed(RtMidi::Api api, const std::string& listedName, const std::stri
 std::string OwnNewPort(RtMidi::Api api, const std::vector<std::string>& added,
                        const std::string& clientName, const std::string& portName);
 
+// The name that a listing shows for a port that RtMidi lists as `listedName`: on WinMM the
+// device's own name (at most 31 characters), without the number that RtMidi appends to keep
+// equal names apart (the listing keeps them apart itself, see ShortPortNames); elsewhere
+// RtMidi's name.
+std::string ShownPortName(RtMidi::Api api, const std::string& listedName);
+
 // A port name for a list that shows at most `limit` bytes of each. A longer name loses a
 // repetition of the client's name at the start of the port's ("Desk:Desk MIDI 2" becomes
 // "Desk:MIDI 2"), then the middle of its text ("..." in its place), but never ALSA's numbers at

@@ -1,7 +1,5 @@
 #include "RtMidiBackend.h"
 
-#include "AlsaMidiService.h"
-#include "PipeWireAlsaBridge.h"
 #include "PortNames.h"
 #include "link/MidiLink.h"
 #include "link/SysEx.h"
@@ -36,10 +34,6 @@ constexpr std::chrono::milliseconds kConnectionSetUp{30};
 // (a client's node whose name another node still has, a connection that was never complete),
 // and a client may count its own ports' twice.
 constexpr std::uint64_t kJackRemovalsPerService = 64;
-
-// How long the request for short cycles on PipeWire stands after the last message sent: longer
-// than any exchange waits for its reply.
-constexpr std::chrono::seconds kShortCyclesHeldFor{3};
 
 // Waits until no input callback is running; false when one is still running after `limit`.
 bool WaitForCallbacks(const std::atomic<int>& running, std::chrono::milliseconds limit) {
@@ -77,29 +71,24 @@ RtMidiBackend::~RtMidiBackend() {
     if (serverStalled()) {
         abandonService();
     }
-    cycleRequest_.reset();
     if (service_) {
         rtmidi::CloseMidiService(*service_);
     }
 }
 
 void RtMidiBackend::connectService() {
-    service_ = open_({requestedClient(Input), requestedClient(Output), clientName_ + " Watch"});
+    service_ = open_({requestedClient(Input), requestedClient(Output), clientName_ + " Watch",
+                      clientName_ + " Cycles"});
     // New objects are new clients: on JACK they are learnt afresh, the ALSA service knows them.
     for (Side& side : sides_) {
         side.client.clear();
     }
-    cycleRequest_.reset();
     if (!service_) {
         return;
     }
     if (service_->alsaWatcher) {
         sides_[Input].client = std::to_string(service_->alsaInputClient);
         sides_[Output].client = std::to_string(service_->alsaOutputClient);
-    }
-    if (service_->onJack() && rtmidi::JackWatcher::LibraryIsPipeWires()) {
-        cycleRequest_ = std::make_unique<rtmidi::ShortCycleRequest>(clientName_ + " Cycles",
-                                                                    kShortCyclesHeldFor);
     }
     // Set before any port opens, so that nothing arrives unseen: SysEx is wanted, clock and
     // active sensing are not.
@@ -181,9 +170,8 @@ void RtMidiBackend::abandonService() {
         side = Side{};
     }
     closingElsewhere_->fetch_add(1);
-    std::thread([service = std::move(*service_), request = std::move(cycleRequest_),
-                 pending = closingElsewhere_]() mutable {
-        request.reset();
+    std::thread([service = std::move(*service_), pending = closingElsewhere_]() mutable {
+        service.cycleRequest.reset();
         // The objects close their ports and clients as they go; not through ClosePort, whose
         // silencing of stderr would swallow the program's own messages meanwhile.
         service.output.reset();
@@ -245,7 +233,11 @@ PortListing RtMidiBackend::list(Direction direction) {
     }
     PortListing visible;
     visible.count = all.count - ownSeen;
-    visible.names = rtmidi::ShortPortNames(side.visible, kPortNameMaxLength);
+    std::vector<std::string> shown;
+    for (const std::string& name : side.visible) {
+        shown.push_back(rtmidi::ShownPortName(service_->api, name));
+    }
+    visible.names = rtmidi::ShortPortNames(shown, kPortNameMaxLength);
     return visible;
 }
 
@@ -256,11 +248,13 @@ bool RtMidiBackend::isOwn(const std::string& listedName) const {
 }
 
 bool RtMidiBackend::openOutput(std::size_t port) {
+    openProblem_.clear();
     closePort(Output);
     return open(Output, port);
 }
 
 bool RtMidiBackend::openInput(std::size_t port, InputHandler handler) {
+    openProblem_.clear();
     if (!handler) {
         return false;
     }
@@ -305,6 +299,8 @@ bool RtMidiBackend::openTarget(Direction direction, const std::string& target) {
     const PortListing current = rtmidi::ListPorts(self);
     const auto found = std::find(current.names.begin(), current.names.end(), target);
     if (found == current.names.end()) {
+        openProblem_ = "The MIDI port \"" + rtmidi::ShownPortName(service_->api, target) +
+                       "\" is no longer there: choose the ports again.";
         return false;
     }
     const auto number = static_cast<unsigned>(found - current.names.begin());
@@ -322,9 +318,13 @@ bool RtMidiBackend::openTarget(Direction direction, const std::string& target) {
     }
     side.open = true;
     const bool opened = service_->errors->failures.load() == failuresBefore && self.isPortOpen();
-    if (!opened && !(service_->alsaWatcher &&
-                     rtmidi::AlsaUsesExistingSubscription(*service_, direction == Input, target))) {
+    if (!opened && !(service_->usesExistingConnection &&
+                     service_->usesExistingConnection(*service_, direction == Input, target))) {
         closePort(direction);
+        if (service_->explainOpenFailure) {
+            openProblem_ = service_->explainOpenFailure(
+                direction == Input, number, rtmidi::ShownPortName(service_->api, target));
+        }
         return false;
     }
     side.target = target;
@@ -453,16 +453,11 @@ bool RtMidiBackend::isOutputQueued() {
 }
 
 std::size_t RtMidiBackend::longestWholeMessage() {
-    if (!sides_[Output].open || !serviceUsable() || !service_->onJack() ||
-        !rtmidi::JackWatcher::LibraryIsPipeWires()) {
+    if (!sides_[Output].open || !serviceUsable() || !service_->onJack()) {
         return kAnyLength;
     }
     // The port that RtMidi connected the output to, named in full.
-    const rtmidi::JackWatcher& watcher = *service_->watcher;
-    if (!rtmidi::IsAlsaBridgePort(watcher.aliases(sides_[Output].target))) {
-        return kAnyLength;
-    }
-    return rtmidi::LongestWholeMessageThroughAlsaBridge(rtmidi::JackWatcher::LibraryVersion());
+    return service_->watcher->longestWholeMessageTo(sides_[Output].target);
 }
 
 bool RtMidiBackend::outputReachesTarget() {
@@ -472,8 +467,8 @@ bool RtMidiBackend::outputReachesTarget() {
         return std::any_of(own.begin(), own.end(),
                            [&](const std::string& port) { return watcher.hasConnections(port); });
     }
-    if (service_->alsaWatcher) {
-        return rtmidi::AlsaOutputReaches(*service_, sides_[Output].target);
+    if (service_->outputReaches) {
+        return service_->outputReaches(*service_, sides_[Output].target);
     }
     return true;
 }
@@ -488,8 +483,8 @@ bool RtMidiBackend::send(std::span<const std::uint8_t> message) {
 }
 
 void RtMidiBackend::renewCycleRequest() {
-    if (cycleRequest_) {
-        cycleRequest_->renew();
+    if (service_ && service_->cycleRequest) {
+        service_->cycleRequest->renew();
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include "MidiService.h"
 #include "MidiStreamAssembler.h"
-#include "ShortCycleRequest.h"
 #include "link/MidiBackend.h"
 
 #include <array>
@@ -74,6 +73,8 @@ public:
     // On PipeWire's JACK service, what its bridge to an ALSA MIDI port passes whole.
     std::size_t longestWholeMessage() override;
 
+    std::string openProblem() override { return openProblem_; }
+
     // The API in use ("alsa", "jack", "core", "winmm"); empty before the first listing and while
     // no service is available.
     std::string apiName() const;
@@ -113,8 +114,8 @@ private:
     const std::string clientName_;
     const ServiceOpener open_;
     std::optional<rtmidi::MidiService> service_;
-    std::unique_ptr<rtmidi::ShortCycleRequest> cycleRequest_; // on PipeWire
     std::array<Side, 2> sides_;
+    std::string openProblem_;
     rtmidi::JackSendBudget budget_;
     // Services being closed on a thread of their own, as their server had stalled.
     std::shared_ptr<std::atomic<int>> closingElsewhere_ = std::make_shared<std::atomic<int>>(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JackWatcher.h"
+#include "MidiService.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -17,15 +18,15 @@ namespace quorvane::rtmidi {
 // desktop's graph its own cycle back, as the program's other clients neither ask for a cycle
 // nor lock it. A JACK program that already holds the graph at its cycle keeps it; the request
 // changes nothing then.
-class ShortCycleRequest {
+class ShortCycleRequest final : public CycleRequest {
 public:
     ShortCycleRequest(std::string clientName, std::chrono::milliseconds holdFor);
-    ~ShortCycleRequest();
+    ~ShortCycleRequest() override;
     ShortCycleRequest(const ShortCycleRequest&) = delete;
     ShortCycleRequest& operator=(const ShortCycleRequest&) = delete;
 
     // Makes the request unless it stands, and keeps it for `holdFor` from now.
-    void renew();
+    void renew() override;
     // Whether the request's client is open.
     bool standing() const;
 

@@ -18,6 +18,7 @@ public:
     bool openInput(std::size_t port, InputHandler handler) override {
         return inner_.openInput(port, std::move(handler));
     }
+    std::string openProblem() override { return inner_.openProblem(); }
     void closeOutput() override { inner_.closeOutput(); }
     bool closeInput() override { return inner_.closeInput(); }
     bool sendSysEx(std::span<const std::uint8_t> message) override {

@@ -9,8 +9,10 @@ inline Message NoInterfaceMessage() {
     return {"No MIDI interface selected.", "Error!"};
 }
 
-inline Message OpenFailedMessage() {
-    return {"Unable to open MIDI In and/or Out.", "MIDI Error?"};
+// `problem` says why where the service told (MidiLink::OpenProblem).
+inline Message OpenFailedMessage(const std::string& problem = {}) {
+    return {"Unable to open MIDI In and/or Out." + (problem.empty() ? "" : "\r\n" + problem),
+            "MIDI Error?"};
 }
 
 // The board did not answer the identity request.

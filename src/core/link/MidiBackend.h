@@ -37,6 +37,11 @@ public:
     virtual bool openOutput(std::size_t port) = 0;
     virtual bool openInput(std::size_t port, InputHandler handler) = 0;
 
+    // Why the last openOutput or openInput that failed did, in words for the user, where the
+    // service tells more than that the port refused (another program holds it, say); empty
+    // otherwise.
+    virtual std::string openProblem() { return {}; }
+
     virtual void closeOutput() = 0;
     // False while the input port cannot be closed yet; the caller retries. Once it returns true
     // the handler is never called again.

@@ -58,10 +58,12 @@ int MidiLink::EnumerateMidiPorts() {
 }
 
 int MidiLink::OpenMidi() {
+    openProblem_.clear();
     if (SelectedOutputPort < 0 || SelectedInputPort < 0) {
         return -1;
     }
     if (!backend_.openOutput(static_cast<std::size_t>(SelectedOutputPort))) {
+        openProblem_ = backend_.openProblem();
         return -1;
     }
     // The buffer is armed before input flows so that nothing arriving at once is missed; new
@@ -73,6 +75,7 @@ int MidiLink::OpenMidi() {
         static_cast<std::size_t>(SelectedInputPort),
         [this](std::span<const std::uint8_t> message) { MidiInCallback(message); });
     if (!inputOpened) {
+        openProblem_ = backend_.openProblem();
         DisarmReplyBuffer();
         backend_.closeOutput();
         return -1;

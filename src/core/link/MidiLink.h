@@ -80,6 +80,9 @@ public:
     const Timing& timing() const { return timing_; }
     // 0 opened; -1 a port refused to open. Nothing stays open on failure.
     int OpenMidi();
+    // After OpenMidi failed: why, in words for the user, where the service told (see
+    // MidiBackend::openProblem); empty otherwise.
+    const std::string& OpenProblem() const { return openProblem_; }
     void CloseMidi();
 
     // Sends one complete SysEx message and waits for the board's reply in the reply buffer.
@@ -173,6 +176,7 @@ private:
     const Timing timing_;
     Repeats repeats_;
     bool open_ = false;
+    std::string openProblem_;
     bool requestLeft_ = false;
     // When the last message accepted by the service will have left the wire, at the earliest.
     std::chrono::steady_clock::time_point wireFreeAt_{};

@@ -268,8 +268,8 @@ int Run(const Options& options, MidiApiChoice api) {
     input.printQueue = options.verbose ? &printQueue : nullptr;
     input.assembler.reserve();
 
-    const quorvane::rtmidi::ClientNames names{options.portName + " In", options.portName + " Out",
-                                              options.portName + " Watch"};
+    const quorvane::rtmidi::ClientNames names{
+        options.portName + " In", options.portName + " Out", options.portName + " Watch", {}};
     std::optional<MidiService> service = quorvane::rtmidi::OpenMidiService(names, api, &Wake);
     if (!service) {
         std::cerr << "quorvane-board-sim: no MIDI service: " << NoServiceMessage(api) << '\n';
