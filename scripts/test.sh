@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and tests the CMake
-# workflow presets debug, asan-ubsan and tsan in turn, runs each fuzz target
-# for a minute and checks the Debian package. Naming presets as arguments
+# workflow presets debug, asan-ubsan, tsan and windows (the Windows cross-build,
+# tested under Wine) in turn, runs each fuzz target for a minute and checks the
+# Debian package. Naming presets as arguments
 # (e.g. `scripts/test.sh debug`) runs only those workflows. Stops at the
 # first failure.
 #
@@ -15,7 +16,7 @@ if (($# > 0)); then
     presets=("$@")
     full_run=false
 else
-    presets=(debug asan-ubsan tsan)
+    presets=(debug asan-ubsan tsan windows)
 fi
 
 log() { printf 'test: %s\n' "$*" >&2; }
@@ -28,15 +29,15 @@ run_marker="QUORVANE_TEST_RUN=$QUORVANE_TEST_RUN"
 
 runtime_dir=""
 
-# Stops JACK servers, PipeWires with their session managers and buses, and X servers that carry
-# this run's marker; others are untouched.
+# Stops JACK servers, PipeWires with their session managers and buses, X servers and Wine's
+# servers that carry this run's marker; others are untouched.
 stop_stray_servers() {
     local proc pid name pids=()
     for proc in /proc/[0-9]*; do
         pid="${proc#/proc/}"
         name="$(cat "$proc/comm" 2>/dev/null)" || continue
         case "$name" in
-        jackd | jackdbus | pipewire | wireplumber | dbus-daemon | Xvfb) ;;
+        jackd | jackdbus | pipewire | wireplumber | dbus-daemon | Xvfb | wineserver) ;;
         *) continue ;;
         esac
         if grep -qzxF -- "$run_marker" "$proc/environ" 2>/dev/null; then

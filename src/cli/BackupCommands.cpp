@@ -11,10 +11,12 @@
 #include "RestoreDryRun.h"
 #include "StagedFolder.h"
 #include "VersionText.h"
+#include "platform/Utf8Path.h"
 #include "settings/DacAssignments.h"
 #include "settings/SettingsTransfer.h"
 
-#include <ctime>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -34,16 +36,22 @@ struct BackupOptions {
 
 // "dir/" names the folder "dir".
 fs::path FolderPath(const std::string& folder) {
-    fs::path path(folder);
+    const fs::path path = platform::PathFromUtf8(folder);
     return path.has_filename() ? path : path.parent_path();
 }
 
 std::string UtcNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
+    using namespace std::chrono;
+    const auto now = floor<seconds>(system_clock::now());
+    const auto today = floor<days>(now);
+    const year_month_day date(today);
+    const hh_mm_ss time(now - today);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "FileMessages.h"
 #include "Sha256.h"
+#include "platform/Utf8Path.h"
 #include "sequences/SequenceFile.h"
 
 #include <array>
@@ -22,8 +23,8 @@ constexpr std::array<SlotNumber, 2> kSlots{SlotNumber::One, SlotNumber::Two};
 std::optional<std::string> WriteSettings(const fs::path& file, const BoardBackup& backup) {
     const std::string text =
         BackupSettingsText({backup.settings, backup.hasNotePriority, backup.dac});
-    if (!WriteFileAtomically(file.string(), text)) {
-        return WriteFailure(file.string());
+    if (!WriteFileAtomically(platform::Utf8FromPath(file), text)) {
+        return WriteFailure(platform::Utf8FromPath(file));
     }
     return std::nullopt;
 }
@@ -44,7 +45,7 @@ std::optional<std::string> WriteBackupFiles(const fs::path& folder, const BoardB
         return failure;
     }
     for (const SlotNumber slot : kSlots) {
-        const std::string name = (folder / SequenceFileName(slot)).string();
+        const std::string name = platform::Utf8FromPath(folder / SequenceFileName(slot));
         if (WriteSequenceFile(backup.sequences, slot, name) != 0) {
             return WriteFailure(name);
         }
@@ -52,13 +53,14 @@ std::optional<std::string> WriteBackupFiles(const fs::path& folder, const BoardB
     Manifest manifest = about;
     manifest.files.clear();
     for (const std::string& file : BackupFileNames()) {
-        const FileContent written = ReadRegularFile((folder / file).string(), kBackupFileSizeMax);
+        const FileContent written =
+            ReadRegularFile(platform::Utf8FromPath(folder / file), kBackupFileSizeMax);
         if (written.status != FileReadStatus::Read) {
-            return "Cannot read " + (folder / file).string() + " back.";
+            return "Cannot read " + platform::Utf8FromPath(folder / file) + " back.";
         }
         manifest.files.emplace_back(file, Sha256Hex(written.bytes));
     }
-    const std::string name = (folder / kManifestFile).string();
+    const std::string name = platform::Utf8FromPath(folder / kManifestFile);
     if (!WriteFileAtomically(name, ManifestJson(manifest))) {
         return WriteFailure(name);
     }
@@ -73,7 +75,7 @@ LoadedBackup LoadBackupFiles(const fs::path& folder) {
 
 LoadedBackup LoadBackupFiles(const fs::path& folder, const BackupFileReader& read) {
     LoadedBackup loaded;
-    const std::string manifestName = (folder / kManifestFile).string();
+    const std::string manifestName = platform::Utf8FromPath(folder / kManifestFile);
     const FileContent manifestFile = read(manifestName);
     if (manifestFile.status != FileReadStatus::Read) {
         loaded.error = "Cannot read " + manifestName + ": " +
@@ -90,7 +92,7 @@ LoadedBackup LoadBackupFiles(const fs::path& folder, const BackupFileReader& rea
     // The bytes of each file as they were checked; only these are parsed.
     std::map<std::string, std::string> checked;
     for (const std::string& file : BackupFileNames()) {
-        const std::string name = (folder / file).string();
+        const std::string name = platform::Utf8FromPath(folder / file);
         FileContent content = read(name);
         if (content.status == FileReadStatus::Missing) {
             loaded.error = name + " is missing from the backup.";
@@ -116,7 +118,8 @@ LoadedBackup LoadBackupFiles(const fs::path& folder, const BackupFileReader& rea
     backup.firmware = loaded.manifest.firmware;
     const BackupSettingsReading settings = ParseBackupSettings(checked[kSettingsFile]);
     if (!settings.settings) {
-        loaded.error = (folder / kSettingsFile).string() + ": " + settings.refusal + ".";
+        loaded.error =
+            platform::Utf8FromPath(folder / kSettingsFile) + ": " + settings.refusal + ".";
         return loaded;
     }
     backup.settings = settings.settings->settings;
@@ -126,7 +129,7 @@ LoadedBackup LoadBackupFiles(const fs::path& folder, const BackupFileReader& rea
         const std::string file = SequenceFileName(slot);
         ReaderComplaint reader;
         if (ReadSequenceBytes(backup.sequences, slot, checked[file], reader) != 0) {
-            loaded.error = ReadFailure((folder / file).string(), reader.complaint);
+            loaded.error = ReadFailure(platform::Utf8FromPath(folder / file), reader.complaint);
             return loaded;
         }
     }

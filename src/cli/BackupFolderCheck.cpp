@@ -1,6 +1,7 @@
 #include "BackupFolderCheck.h"
 
 #include "BackupFiles.h"
+#include "platform/Utf8Path.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@ std::string WhyNotABackup(const std::filesystem::path& folder) {
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
+        const std::string name = platform::Utf8FromPath(entry->path().filename());
         if (std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
             return "it holds " + name + ", which a backup does not";
         }

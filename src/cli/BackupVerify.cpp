@@ -2,6 +2,7 @@
 
 #include "BackupParts.h"
 #include "ExitCodes.h"
+#include "platform/Utf8Path.h"
 #include "settings/DacAssignments.h"
 
 #include <filesystem>
@@ -11,9 +12,9 @@ namespace quorvane::cli {
 LoadedBackup LoadBackupFolder(const std::string& name) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const fs::file_type type = fs::status(name, error).type();
+    const fs::file_type type = fs::status(platform::PathFromUtf8(name), error).type();
     if (type == fs::file_type::directory) {
-        return LoadBackupFiles(name);
+        return LoadBackupFiles(platform::PathFromUtf8(name));
     }
     LoadedBackup refused;
     refused.error = type == fs::file_type::not_found

@@ -1,6 +1,7 @@
 #include "FileMessages.h"
 
 #include "RegularFile.h"
+#include "platform/Utf8Path.h"
 
 #include <filesystem>
 
@@ -22,7 +23,7 @@ std::optional<std::string> Unreadable(const std::string& file) {
 // Why nothing can be written under the name, where that can be told without trying.
 std::optional<std::string> Unwritable(const std::string& file) {
     std::error_code error;
-    const fs::path target(file);
+    const fs::path target = platform::PathFromUtf8(file);
     if (fs::is_directory(target, error)) {
         return "it is a directory";
     }

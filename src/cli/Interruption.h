@@ -7,7 +7,8 @@
 
 namespace quorvane::cli {
 
-// Ctrl-C (SIGINT) and SIGTERM during a command that must leave things in order before it ends.
+// Ctrl-C (SIGINT) and SIGTERM (on Windows also Ctrl-Break and the closing of the console window)
+// during a command that must leave things in order before it ends.
 // The handler only notes the signal; the command looks between its steps, cleans up, says what
 // was done and what was not, and ends with ExitStatus(). A second signal ends the program at
 // once. One instance at a time: it owns the process's handlers for both signals while it lives,

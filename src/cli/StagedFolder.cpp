@@ -1,13 +1,7 @@
 #include "StagedFolder.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+#include "platform/Files.h"
+#include "platform/Utf8Path.h"
 
 namespace quorvane::cli {
 
@@ -16,41 +10,18 @@ namespace {
 namespace fs = std::filesystem;
 
 // A new empty folder beside `target` whose name tells what it is for; empty when none could be
-// made, with errno telling why.
-fs::path MakeSibling(const fs::path& target, const char* purpose) {
+// made, with the reason in `error`.
+fs::path MakeSibling(const fs::path& target, const char* purpose, std::error_code& error) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
-    std::string hidden = ".";
-    hidden += target.filename().string();
-    hidden += '.';
+    fs::path hidden = ".";
+    hidden += target.filename();
+    hidden += ".";
     hidden += purpose;
-    hidden += "-XXXXXX";
-    std::string pattern = (folder / hidden).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
-        return {};
-    }
-    return fs::path(name.data());
+    return platform::MakeUniqueFolder(folder, hidden, error);
 }
 
-// The mode that mkdir(0777) gives a folder: mkdtemp makes its folder 0700 whatever the umask,
-// and the backup's folder should be as readable as the files in it. The umask can only be read by
-// setting it, so it is put back at once; the tool creates no file at the same time.
-mode_t UmaskedFolderMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0777 & ~mask;
-}
-
-// Syncs the folder that holds `target`, so that a rename into it is on the disk.
-void SyncParentFolder(const fs::path& target) {
-    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const int fd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
+bool TargetHasContent(const std::error_code& error) {
+    return error == std::errc::directory_not_empty;
 }
 
 } // namespace
@@ -68,12 +39,8 @@ FolderTarget InspectFolderTarget(const fs::path& target) {
 }
 
 std::unique_ptr<StagedFolder> StagedFolder::Create(const fs::path& target, std::error_code& error) {
-    fs::path path = MakeSibling(target, "partial");
-    if (path.empty() || chmod(path.c_str(), UmaskedFolderMode()) != 0) {
-        error = std::error_code(errno, std::generic_category());
-        if (!path.empty()) {
-            rmdir(path.c_str());
-        }
+    fs::path path = MakeSibling(target, "partial", error);
+    if (path.empty()) {
         return nullptr;
     }
     return std::unique_ptr<StagedFolder>(new StagedFolder(target, std::move(path)));
@@ -90,44 +57,40 @@ StagedFolder::~StagedFolder() {
 }
 
 CommitResult StagedFolder::Commit(const ReplaceCheck& mayReplace) {
-    // rename() replaces a missing target or an empty folder in one step, and refuses a folder
-    // with content however late it appeared.
-    if (std::rename(path_.c_str(), target_.c_str()) == 0) {
+    const std::error_code moved = platform::MoveFolder(path_, target_);
+    if (!moved) {
         committed_ = true;
-        SyncParentFolder(target_);
         return {CommitOutcome::Done, {}};
     }
-    if (errno != ENOTEMPTY && errno != EEXIST) {
-        return {CommitOutcome::Failed, std::strerror(errno)};
+    if (!TargetHasContent(moved)) {
+        return {CommitOutcome::Failed, moved.message()};
     }
     if (!mayReplace) {
         return {CommitOutcome::HasFiles, {}};
     }
-    const fs::path aside = MakeSibling(target_, "old");
+    std::error_code error;
+    const fs::path aside = MakeSibling(target_, "old", error);
     if (aside.empty()) {
         return {CommitOutcome::Failed, "no folder can be made beside it"};
     }
-    if (std::rename(target_.c_str(), aside.c_str()) != 0) {
-        const int error = errno;
+    // The empty folder just made is replaced by the target.
+    if (error = platform::MoveFolder(target_, aside); error) {
         std::error_code ignored;
         fs::remove(aside, ignored);
-        return {CommitOutcome::Failed, std::strerror(error)};
+        return {CommitOutcome::Failed, error.message()};
     }
     if (std::string why = mayReplace(aside); !why.empty()) {
-        if (std::rename(aside.c_str(), target_.c_str()) != 0) {
+        if (platform::MoveFolder(aside, target_)) {
             // Another folder took the name meanwhile; this one stays whole under the other name.
-            why += "; it is kept as " + aside.string();
+            why += "; it is kept as " + platform::Utf8FromPath(aside);
         }
         return {CommitOutcome::Refused, why};
     }
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
-        const int error = errno;
-        std::rename(aside.c_str(), target_.c_str());
-        return {CommitOutcome::Failed, std::strerror(error)};
+    if (error = platform::MoveFolder(path_, target_); error) {
+        platform::MoveFolder(aside, target_);
+        return {CommitOutcome::Failed, error.message()};
     }
     committed_ = true;
-    SyncParentFolder(target_);
-    std::error_code error;
     fs::remove_all(aside, error);
     return {CommitOutcome::Done, {}};
 }

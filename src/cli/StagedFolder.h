@@ -32,7 +32,7 @@ struct CommitResult {
 // place, so the target appears whole or not at all. Removed with its content unless committed.
 class StagedFolder {
 public:
-    // Creates the folder, with the mode that the umask gives a new folder; null, with the
+    // Creates the folder, as readable as a folder that the user creates there; null, with the
     // reason in `error`, when it cannot be created.
     static std::unique_ptr<StagedFolder> Create(const std::filesystem::path& target,
                                                 std::error_code& error);

@@ -1,13 +1,10 @@
 #include "Terminal.h"
 
+#include "platform/ConsoleIo.h"
+
 namespace quorvane::cli {
 
-namespace {
-
-constexpr const char* kTerminalDevice = "/dev/tty";
-
-} // namespace
-
-ControllingTerminal::ControllingTerminal() : in_(kTerminalDevice), out_(kTerminalDevice) {}
+ControllingTerminal::ControllingTerminal()
+    : in_(platform::Terminal().input), out_(platform::Terminal().output) {}
 
 } // namespace quorvane::cli

@@ -4,8 +4,8 @@
 
 namespace quorvane::cli {
 
-// The terminal the tool runs at, opened by its name, /dev/tty: a question asked there and its
-// answer reach the person even when stdout or stderr go to a file or a pipe.
+// The terminal the tool runs at, opened by its name (/dev/tty; the console on Windows): a question
+// asked there and its answer reach the person even when stdout or stderr go to a file or a pipe.
 class ControllingTerminal {
 public:
     // Opens the terminal; IsOpen() is false when the process has none.

@@ -3,15 +3,18 @@
 #include "RtMidiBackend.h"
 #include "Terminal.h"
 #include "Tool.h"
+#include "platform/ConsoleIo.h"
 
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
+    namespace platform = quorvane::platform;
+    std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+    platform::PrepareStandardStreams();
     // Questions are asked only when stdin is a terminal, and then on the terminal itself.
-    const bool inIsTerminal = isatty(STDIN_FILENO) == 1;
+    const bool inIsTerminal = platform::IsTerminal(platform::StandardStream::Input);
     std::optional<quorvane::cli::ControllingTerminal> terminal;
     if (inIsTerminal) {
         terminal.emplace();
@@ -19,13 +22,13 @@ int main(int argc, char** argv) {
     const bool onTerminal = terminal && terminal->IsOpen();
     quorvane::cli::Console console{.out = std::cout,
                                    .err = std::cerr,
-                                   .errIsTerminal = isatty(STDERR_FILENO) == 1,
+                                   .errIsTerminal =
+                                       platform::IsTerminal(platform::StandardStream::Error),
                                    .in = onTerminal ? &terminal->in() : &std::cin,
                                    .inIsTerminal = inIsTerminal,
                                    .questions = onTerminal ? &terminal->out() : nullptr};
     const quorvane::cli::BackendFactory makeBackend = [](quorvane::rtmidi::MidiApiChoice api) {
         return std::make_unique<quorvane::RtMidiBackend>("Quorvane CLI", api);
     };
-    return quorvane::cli::RunTool(std::vector<std::string>(argv, argv + argc), makeBackend,
-                                  console);
+    return quorvane::cli::RunTool(std::move(arguments), makeBackend, console);
 }

@@ -8,12 +8,15 @@
 #include "ToolFixture.h"
 #include "VersionText.h"
 #include "link/ForwardingBackend.h"
+#include "platform/Utf8Path.h"
 
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace quorvane::cli {
 namespace {
@@ -204,6 +207,23 @@ TEST_F(BackupTest, BackupChangeTheBoardRestoreReadsBackTheSame) {
     EXPECT_EQ(BoardState(), before);
     EXPECT_EQ(board.sequence(1), kSequence1);
     EXPECT_EQ(board.sequence(2), kSequence2);
+}
+
+// The folder's name goes to the system as given (on Windows as UTF-16), not through a code page.
+TEST_F(BackupTest, AFolderWithANonAsciiNameIsMadeUnderThatNameAndRestoredFrom) {
+    const std::string before = BoardState();
+    const std::string dir = MakeBackup("Sicherung-Übung-日本");
+    const fs::directory_iterator made(folder.Root());
+    ASSERT_NE(made, fs::directory_iterator());
+    EXPECT_EQ(platform::Utf8FromPath(made->path().filename()), "Sicherung-Übung-日本");
+
+    board.setParameter(8, 1);
+    board.setSequence(1, {0xF0, 0x7D, 0x23, 0x23, 0x77, 0xF7});
+    ASSERT_NE(BoardState(), before);
+    const ToolRun restore = Run({"restore", dir});
+    EXPECT_EQ(restore.status, ExitOk) << restore.err;
+    EXPECT_EQ(BoardState(), before);
+    EXPECT_EQ(board.sequence(1), kSequence1);
 }
 
 TEST_F(BackupTest, ABoardFallingSilentPartWayLeavesNoFolder) {
@@ -874,6 +894,7 @@ TEST_F(BackupTest, AFolderThatCannotBeCreatedSaysWhy) {
     EXPECT_FALSE(requestedApi.has_value());
 }
 
+#ifndef _WIN32
 // Sets the process's umask while it lives, and puts the old one back after.
 class Umask {
 public:
@@ -891,8 +912,13 @@ mode_t ModeOf(const std::string& path) {
     EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
     return status.st_mode & 07777;
 }
+#endif
 
 TEST_F(BackupTest, TheBackupFolderFollowsTheUmaskAsItsFilesDo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no umask: a new folder takes the security settings its parent "
+                    "passes on, as the backup's files do";
+#else
     const std::vector<mode_t> masks{022, 077, 002, 0};
     for (const mode_t mask : masks) {
         std::string dir;
@@ -903,6 +929,7 @@ TEST_F(BackupTest, TheBackupFolderFollowsTheUmaskAsItsFilesDo) {
         EXPECT_EQ(ModeOf(dir), 0777 & ~mask) << std::oct << mask;
         EXPECT_EQ(ModeOf(dir + "/settings.ini"), 0666 & ~mask) << std::oct << mask;
     }
+#endif
 }
 
 TEST_F(BackupTest, TheManifestNamesTheToolAsItsVersionOptionDoes) {

@@ -5,11 +5,32 @@
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace quorvane::cli {
 namespace {
+
+#ifdef _WIN32
+// Without fork(), the first request is noted here in the test's own process, through the C
+// runtime's signals; what a second one does (end the process) cannot be watched from inside it.
+TEST(Interruption, TheFirstSignalIsNoted) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const Interruption interruption;
+        EXPECT_FALSE(interruption.Requested());
+        raise(signal);
+        EXPECT_TRUE(interruption.Requested());
+        EXPECT_EQ(interruption.ExitStatus(), 128 + signal);
+    }
+}
+
+TEST(Interruption, ASecondSignalAndTheHandlersAfterwards) {
+    GTEST_SKIP() << "these end the process, and Windows has no fork() to watch that in a child";
+}
+#else
 
 // How a child process ended.
 struct Ending {
@@ -72,6 +93,7 @@ TEST(Interruption, TheEarlierHandlersAreBackAfterwards) {
     });
     EXPECT_EQ(ending.signal, SIGTERM);
 }
+#endif
 
 } // namespace
 } // namespace quorvane::cli

@@ -12,7 +12,9 @@ namespace {
 TEST(ProgramVersionTest, EachProgramPrintsTheProjectsVersion) {
     const std::vector<std::pair<std::string, std::string>> programs{
         {QUORVANE_CLI_PATH, "quorvane-cli"},
+#ifdef QUORVANE_BOARD_SIM_PATH // not built for Windows
         {QUORVANE_BOARD_SIM_PATH, "quorvane-board-sim"},
+#endif
     };
     for (const auto& [path, name] : programs) {
         const ProgramRun run = RunProgram(path, {"--version"});

@@ -1,5 +1,14 @@
 // The firmware upload's question, asked by the quorvane-cli program on a pseudo-terminal that is
 // its controlling terminal, while stdout and stderr go to files (as with `2>log`).
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+// On Windows the question goes to the console (CONIN$ and CONOUT$), and a test cannot type on a
+// console of its own under Wine here.
+TEST(TerminalQuestionTest, TheUploadAsksOnTheConsoleItself) {
+    GTEST_SKIP() << "no console to type the answer on: the tool asks on CONIN$ and CONOUT$";
+}
+#else
 #include "ExitCodes.h"
 #include "TempFolder.h"
 
@@ -145,3 +154,4 @@ TEST(TerminalQuestionTest, TheUploadAsksOnTheTerminalItself) {
 
 } // namespace
 } // namespace quorvane::cli
+#endif

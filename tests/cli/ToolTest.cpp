@@ -37,11 +37,16 @@ public:
 
 private:
     static void Set(const char* value) {
+#ifdef _WIN32
+        // An empty value removes the variable.
+        _putenv_s(rtmidi::kMidiApiVariable, value != nullptr ? value : "");
+#else
         if (value != nullptr) {
             setenv(rtmidi::kMidiApiVariable, value, 1);
         } else {
             unsetenv(rtmidi::kMidiApiVariable);
         }
+#endif
     }
     std::optional<std::string> saved_;
 };

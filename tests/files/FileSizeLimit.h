@@ -1,5 +1,8 @@
 #pragma once
 
+// Windows has no limit of the file size per process.
+#ifndef _WIN32
+
 #include <csignal>
 #include <sys/resource.h>
 
@@ -29,3 +32,5 @@ private:
 };
 
 } // namespace quorvane::test
+
+#endif

@@ -183,6 +183,9 @@ TEST(SequenceWrite, FileThatCannotBeWrittenIsReportedAndKept) {
     const std::string missingFolder = folder.Path("absent/out.syx");
     EXPECT_EQ(WriteSequenceFile(slots, SlotNumber::One, missingFolder), 1);
 
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit per process to make a write fail part-way";
+#else
     const std::string target = folder.Path("out.syx");
     const Bytes old = Dump(0x24, 50);
     WriteBytes(target, old);
@@ -191,6 +194,7 @@ TEST(SequenceWrite, FileThatCannotBeWrittenIsReportedAndKept) {
         EXPECT_EQ(WriteSequenceFile(slots, SlotNumber::One, target), 1);
     }
     EXPECT_EQ(ReadBytes(target), old);
+#endif
 }
 
 TEST(SequenceFile, RoundTripThroughEitherSlot) {

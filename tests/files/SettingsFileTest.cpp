@@ -10,7 +10,9 @@
 namespace quorvane {
 namespace {
 
+#ifndef _WIN32
 using test::FileSizeLimit;
+#endif
 using test::ReadText;
 using test::TempFolder;
 using test::WriteText;
@@ -156,6 +158,9 @@ TEST(SettingsSave, MissingFolderIsReported) {
 }
 
 TEST(SettingsSave, WriteFailingPartWayLeavesOldFileIntact) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit per process to make a write fail part-way";
+#else
     TempFolder folder;
     const std::string target = folder.Path("settings.ini");
     const std::string old = "[Other]\r\nA=1\r\n[MAIN_SETTINGS]\r\nMidiDelay=3\r\n";
@@ -170,9 +175,14 @@ TEST(SettingsSave, WriteFailingPartWayLeavesOldFileIntact) {
     EXPECT_EQ(ReadText(target), old);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Root()), {}), 1)
         << "the partly written new file is left behind";
+#endif
 }
 
 TEST(SettingsSave, KeepsPermissionsOfExistingFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have no POSIX permission bits; the system's file replacement "
+                    "keeps their attributes";
+#endif
     TempFolder folder;
     const std::string target = folder.Path("settings.ini");
     WriteText(target, "");
@@ -188,7 +198,12 @@ TEST(SettingsSave, WritesThroughSymbolicLink) {
     const std::string real = folder.Path("real.ini");
     const std::string link = folder.Path("link.ini");
     WriteText(real, "");
-    std::filesystem::create_symlink(real, link);
+    std::error_code error;
+    std::filesystem::create_symlink(real, link, error);
+    if (error) {
+        // Windows gives symbolic links only to privileged users, and MinGW's library makes none.
+        GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    }
     ASSERT_EQ(SaveSettingsFile(link, SampleSettings()), std::nullopt);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadText(real), kSampleSection);

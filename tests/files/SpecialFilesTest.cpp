@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace quorvane {
 namespace {
@@ -64,15 +66,33 @@ TEST_P(SpecialFileTest, ReadersAndWritersRefuseIt) {
     EXPECT_EQ(fs::symlink_status(path).type(), type);
 }
 
-std::string Fifo(const TempFolder& folder) {
-    const std::string path = folder.Path("fifo.ini");
-    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-    return path;
-}
-
 std::string Directory(const TempFolder& folder) {
     const std::string path = folder.Path("folder.ini");
     std::filesystem::create_directory(path);
+    return path;
+}
+
+#ifdef _WIN32
+// Windows has no FIFOs among its files, and no /dev or /proc: its devices have names of their own.
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpecialFileTest,
+    ::testing::Values(SpecialFile{"Missing",
+                                  [](const TempFolder& f) { return f.Path("absent.ini"); },
+                                  "there is no such file", 1, false},
+                      SpecialFile{"Directory", Directory, "it is a directory", 1, true},
+                      SpecialFile{"NullDevice",
+                                  [](const TempFolder&) { return std::string("NUL"); },
+                                  "it is not a regular file", 1, true}),
+    testing::CaseName{});
+
+TEST(SpecialFileKinds, PosixSpecialFiles) {
+    GTEST_SKIP() << "a FIFO, /dev/zero and /proc/self/mem are POSIX files; on Windows the "
+                    "NUL device stands for them";
+}
+#else
+std::string Fifo(const TempFolder& folder) {
+    const std::string path = folder.Path("fifo.ini");
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
     return path;
 }
 
@@ -89,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialFile{"ReadFails", [](const TempFolder&) { return std::string("/proc/self/mem"); },
                     "reading it failed", 3, false}),
     testing::CaseName{});
+#endif
 
 } // namespace
 } // namespace quorvane

@@ -1,18 +1,29 @@
 #include "TempFolder.h"
 
+#include "platform/Utf8Path.h"
+
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
 
 namespace quorvane::test {
 
+using platform::PathFromUtf8;
+
 TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot create a temporary folder");
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        root_ = std::filesystem::temp_directory_path() / ("quorvane-" + std::to_string(random()));
+        if (std::filesystem::create_directory(root_)) {
+            return;
+        }
     }
-    root_ = pattern;
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+std::string TempFolder::Path(std::string_view name) const {
+    return platform::Utf8FromPath(root_ / PathFromUtf8(name));
 }
 
 TempFolder::~TempFolder() {
@@ -27,7 +38,7 @@ void WriteBytes(const std::string& fileName, const Bytes& bytes) {
 }
 
 void WriteText(const std::string& fileName, std::string_view text) {
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    std::ofstream file(PathFromUtf8(fileName), std::ios::binary | std::ios::trunc);
     file.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (!file) {
         throw std::runtime_error("cannot write " + fileName);
@@ -35,7 +46,7 @@ void WriteText(const std::string& fileName, std::string_view text) {
 }
 
 std::string ReadText(const std::string& fileName) {
-    std::ifstream file(fileName, std::ios::binary);
+    std::ifstream file(PathFromUtf8(fileName), std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 

@@ -18,7 +18,8 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    std::string Path(std::string_view name) const { return (root_ / name).string(); }
+    // The UTF-8 name of `name` (UTF-8) in the folder.
+    std::string Path(std::string_view name) const;
     const std::filesystem::path& Root() const { return root_; }
 
 private:

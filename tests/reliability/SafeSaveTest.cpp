@@ -6,9 +6,19 @@
 // size limit, a folder with the sticky bit and a bind mount are also met for real, in child
 // processes.
 
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+// The faults are put into the POSIX system calls, and the limits, folders and mounts are POSIX
+// ones: Windows has none of them. Its file replacement is tested in tests/files.
+TEST(SafeSave, PosixFaultsAndLimits) {
+    GTEST_SKIP() << "the faults are injected into POSIX system calls, which Windows does not use";
+}
+#else
 #include "AtomicFile.h"
 #include "CaseNames.h"
 #include "TempFolder.h"
+#include "platform/PosixFileOperations.h"
 #include "sequences/SequenceFile.h"
 #include "settings/SettingsFile.h"
 
@@ -589,3 +599,4 @@ TEST(AtomicReplaceForReal, ABindMountedFileIsWrittenInPlace) {
 
 } // namespace
 } // namespace quorvane
+#endif

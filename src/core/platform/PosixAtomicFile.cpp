@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "platform/PosixFileOperations.h"
 
 #include <atomic>
 #include <cerrno>
