@@ -8,6 +8,7 @@
 #include "WinMmStandIn.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sstream>
 
 namespace quorvane::cli {
@@ -64,6 +65,17 @@ TEST_F(ToolOnWinMm, ListsTheWinMmDevices) {
     EXPECT_EQ(run.status, ExitOk) << run.err;
     EXPECT_EQ(run.out, "MIDI Input Devices:\n  0  Quorvane MIDI In\n"
                        "MIDI Output Devices:\n  0  Quorvane MIDI Out\n");
+}
+
+TEST_F(ToolOnWinMm, SaysOnlyItsOwnWordsWhenWindowsHasNoMidiDevices) {
+    winmm::SetDevices({}, {});
+    std::ostringstream stray;
+    std::streambuf* const saved = std::cerr.rdbuf(stray.rdbuf());
+    const ToolRun run = Run({"ports"});
+    std::cerr.rdbuf(saved);
+    EXPECT_EQ(run.status, ExitPort);
+    EXPECT_EQ(run.out, "No MIDI interfaces found\n");
+    EXPECT_EQ(stray.str(), ""); // RtMidi warns of the missing devices there
 }
 
 TEST_F(ToolOnWinMm, BacksUpAndRestoresTheBoardAndUploadsFirmware) {
