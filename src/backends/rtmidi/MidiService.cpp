@@ -128,7 +128,8 @@ bool SendWithinBudget(MidiService& service, JackSendBudget& budget,
     return sent;
 }
 
-std::optional<MidiService> OpenMidiService(const ClientNames& names, MidiApiChoice choice,
+std::optional<MidiService> OpenMidiService([[maybe_unused]] const ClientNames& names,
+                                           [[maybe_unused]] MidiApiChoice choice,
                                            [[maybe_unused]] std::function<void()> onJackShutdown) {
     // The services that this build has, in the order of preference.
 #if defined(_WIN32)

@@ -5,6 +5,8 @@
 #include <mmsystem.h>
 // clang-format on
 
+#include <iostream>
+
 namespace quorvane::rtmidi {
 
 namespace {
@@ -27,10 +29,28 @@ MMRESULT TryOpening(bool input, unsigned device) {
     return result;
 }
 
+// Keeps std::cerr quiet for its lifetime. RtMidi's WinMM objects warn there while they are made,
+// before an error callback can be set, when a direction has no device: the listing tells the
+// user that in its own words.
+class CerrHeldOff {
+public:
+    CerrHeldOff() : saved_(std::cerr.rdbuf(nullptr)) {}
+    ~CerrHeldOff() { std::cerr.rdbuf(saved_); }
+    CerrHeldOff(const CerrHeldOff&) = delete;
+    CerrHeldOff& operator=(const CerrHeldOff&) = delete;
+
+private:
+    std::streambuf* saved_;
+};
+
 } // namespace
 
 std::optional<MidiService> OpenWinMmMidiService(const ClientNames& names) {
-    auto service = OpenRtMidiService(RtMidi::WINDOWS_MM, names);
+    std::optional<MidiService> service;
+    {
+        const CerrHeldOff quiet;
+        service = OpenRtMidiService(RtMidi::WINDOWS_MM, names);
+    }
     if (service) {
         service->explainOpenFailure = &ExplainWinMmOpenFailure;
     }
