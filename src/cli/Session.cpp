@@ -91,7 +91,7 @@ int BoardSession::Open(bool identify) {
     link_.SelectedInputPort = static_cast<std::int32_t>(choice.ports->input);
     link_.SelectedOutputPort = static_cast<std::int32_t>(choice.ports->output);
     if (link_.OpenMidi() != 0) {
-        PrintFailure(console_, OpenFailedMessage());
+        PrintFailure(console_, OpenFailedMessage(link_.OpenProblem()));
         return ExitPort;
     }
     if (identify && !RequestIdentityWithRetries()) {

@@ -166,8 +166,11 @@ TEST(RepeatedExchangeLateReply, TheOtherTrysReplyDoesNotAnswerTheNextExchange) {
     ASSERT_TRUE(testing::OpenFirstPorts(link));
     link.SetRepeats({2, {}});
     const Bytes nextValue{0xF0, 0x7D, 0x23, 0x21, 0x03, 0x00, 0x07, 0xF7};
-    backend.scriptAnswer({{kParameterValue, 800ms}}); // the first try's window ends at ~410 ms
-    backend.scriptAnswer({{kParameterValue, 500ms}}); // sent at ~410 ms: comes at ~910 ms
+    // The first try's window ends at ~410 ms, the second's at ~820 ms: the first reply comes in
+    // the middle of the second window, at 700 ms. The second try's reply comes at ~910 ms, in the
+    // middle of the 400 ms that the exchange then waits for it (until ~1100 ms).
+    backend.scriptAnswer({{kParameterValue, 700ms}});
+    backend.scriptAnswer({{kParameterValue, 500ms}});
     backend.scriptAnswer({{nextValue, 300ms}});
 
     std::uint8_t value = 0;

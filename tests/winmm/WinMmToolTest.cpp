@@ -122,6 +122,7 @@ TEST_F(ToolOnWinMm, RefusesAPortThatAnotherProgramHolds) {
     const ToolRun run = Run({"identify"});
     EXPECT_EQ(run.status, ExitPort);
     EXPECT_EQ(run.err.rfind("Unable to open MIDI In and/or Out.", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("is in use by another program"), std::string::npos) << run.err;
     EXPECT_TRUE(board.received().empty());
 }
 
