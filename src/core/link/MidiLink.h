@@ -58,7 +58,8 @@ struct LinkTiming {
 // the reply buffer for the board's SysEx answers, the captured identity, the blocking
 // send-and-wait exchange and the channel-message senders.
 // Whether the board's reply to a request can be byte for byte the request itself: an empty
-// sequence's dump is its dump request.
+// sequence's dump is its dump request, and the loader may answer a six-byte firmware message
+// with a copy of it.
 enum class RequestEcho { NeverTheReply, MayBeTheReply };
 
 class MidiLink {
