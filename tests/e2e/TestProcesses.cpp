@@ -456,20 +456,37 @@ XrunCounter::~XrunCounter() {
     }
 }
 
+namespace {
+
+// Starts one of the tests' programs with `options`, its output captured and its log named after
+// `name`, and waits for its "ready" line; nullopt, with the log in `failure`, when none comes.
+std::optional<std::string> StartUntilReady(std::optional<ChildProcess>& process,
+                                           const std::string& path,
+                                           const std::vector<std::string>& options,
+                                           const std::string& name, std::string& failure) {
+    static std::atomic<int> counter{0};
+    const std::string logPath = LogDirectory() + "/" + name + "-" + std::to_string(getpid()) + "-" +
+                                std::to_string(++counter) + ".log";
+    std::vector<std::string> argv{path};
+    argv.insert(argv.end(), options.begin(), options.end());
+    process.emplace(argv, true, logPath);
+    auto ready = process->waitForLine(
+        [](const std::string& line) { return line.rfind("ready ", 0) == 0; }, 10s);
+    if (!ready) {
+        failure = "the program " + name + " did not get ready:\n" + ReadFile(logPath);
+    }
+    return ready;
+}
+
+} // namespace
+
 SimulatorProgram::SimulatorProgram(std::vector<std::string> options)
     : options_(std::move(options)) {}
 
 bool SimulatorProgram::start(std::string& failure) {
-    static std::atomic<int> counter{0};
-    logPath_ = LogDirectory() + "/board-sim-" + std::to_string(getpid()) + "-" +
-               std::to_string(++counter) + ".log";
-    std::vector<std::string> argv{QUORVANE_BOARD_SIM_PATH};
-    argv.insert(argv.end(), options_.begin(), options_.end());
-    process_.emplace(argv, true, logPath_);
-    const auto ready = process_->waitForLine(
-        [](const std::string& line) { return line.rfind("ready ", 0) == 0; }, 10s);
+    const auto ready =
+        StartUntilReady(process_, QUORVANE_BOARD_SIM_PATH, options_, "board-sim", failure);
     if (!ready) {
-        failure = "the simulator did not get ready:\n" + ReadFile(logPath_);
         return false;
     }
     api = Field(*ready, "api");
@@ -488,16 +505,9 @@ ThroughProgram::ThroughProgram(const std::string& boardIn, const std::string& bo
     : options_{"--beside", boardIn, boardOut} {}
 
 bool ThroughProgram::start(std::string& failure) {
-    static std::atomic<int> counter{0};
-    logPath_ = LogDirectory() + "/through-client-" + std::to_string(getpid()) + "-" +
-               std::to_string(++counter) + ".log";
-    std::vector<std::string> argv{QUORVANE_THROUGH_CLIENT_PATH};
-    argv.insert(argv.end(), options_.begin(), options_.end());
-    process_.emplace(argv, true, logPath_);
-    const auto ready = process_->waitForLine(
-        [](const std::string& line) { return line.rfind("ready ", 0) == 0; }, 10s);
+    const auto ready = StartUntilReady(process_, QUORVANE_THROUGH_CLIENT_PATH, options_,
+                                       "through-client", failure);
     if (!ready) {
-        failure = "the through client did not get ready:\n" + ReadFile(logPath_);
         return false;
     }
     in = Field(*ready, "in");

@@ -144,7 +144,6 @@ public:
 
 private:
     std::vector<std::string> options_;
-    std::string logPath_;
     std::optional<ChildProcess> process_;
 };
 
@@ -166,7 +165,6 @@ public:
 
 private:
     std::vector<std::string> options_;
-    std::string logPath_;
     std::optional<ChildProcess> process_;
 };
 
