@@ -6,8 +6,14 @@
 # (e.g. `scripts/test.sh debug`) runs only those workflows. Stops at the
 # first failure.
 #
+# The windows workflow needs Qt built for Windows (scripts/build-windows-qt.sh, once per machine,
+# about 45 minutes on two cores); it is built first when missing.
+#
 # Environment:
-#   QUORVANE_NO_CCACHE set to 1 to build without ccache
+#   QUORVANE_NO_CCACHE         set to 1 to build without ccache
+#   QUORVANE_BUILD_WINDOWS_QT  set to "no" to leave the Windows editor, its tests and its
+#                              installer out when Qt for Windows is missing, instead of building
+#                              it; the run then says plainly what it left out
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,6 +34,7 @@ export QUORVANE_TEST_RUN
 run_marker="QUORVANE_TEST_RUN=$QUORVANE_TEST_RUN"
 
 runtime_dir=""
+left_out=()
 
 # Stops JACK servers, PipeWires with their session managers and buses, X servers and Wine's
 # servers that carry this run's marker; others are untouched.
@@ -82,8 +89,29 @@ if [[ "${QUORVANE_NO_CCACHE:-0}" != 1 ]] && command -v ccache >/dev/null 2>&1; t
     export CCACHE_BASEDIR="$repo" CCACHE_NOHASHDIR=1
 fi
 
+# Makes Qt for Windows ready for the windows workflow, or leaves the editor out when told not to
+# build it.
+prepare_windows_qt() {
+    if "$repo/scripts/build-windows-qt.sh" --check; then
+        return
+    fi
+    if [[ "${QUORVANE_BUILD_WINDOWS_QT:-yes}" == no ]]; then
+        export QUORVANE_WINDOWS_EDITOR=left-out
+        left_out+=("the Windows editor, its form tests under Wine and its installer: Qt for"
+            "Windows is not built on this machine and QUORVANE_BUILD_WINDOWS_QT=no"
+            "(scripts/build-windows-qt.sh builds it in about 45 minutes)")
+        log "LEFT OUT: ${left_out[*]}"
+        return
+    fi
+    log "=== building Qt for Windows x64 (once per machine)"
+    "$repo/scripts/build-windows-qt.sh"
+}
+
 cd "$repo"
 for preset in "${presets[@]}"; do
+    if [[ "$preset" == windows ]]; then
+        prepare_windows_qt
+    fi
     log "=== workflow preset $preset: configure, build, test"
     start=$SECONDS
     status=0
@@ -102,4 +130,8 @@ if [[ "$full_run" == true ]]; then
     log "=== Debian package check"
     "$repo/scripts/check-package.sh"
 fi
-log "all passed"
+if ((${#left_out[@]} > 0)); then
+    log "passed, except what was LEFT OUT and neither built nor tested: ${left_out[*]}"
+else
+    log "all passed"
+fi
