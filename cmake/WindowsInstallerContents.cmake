@@ -1,0 +1,107 @@
+# Run as a script (cmake -DTREE=... -DOUTPUT_DIR=... -P) when the installer is built: it lists the
+# files of the install tree for installer/quorvane.nsi. The setup program packs the same folder,
+# so the uninstaller's record is exactly what the setup installs. Writes into OUTPUT_DIR:
+#   contents.nsh   the macros QuorvaneCreateShortcuts, QuorvaneRemoveShortcuts and
+#                  QuorvaneRemoveFiles, QUORVANE_SIZE_KB, and QUORVANE_EDITOR when the editor is
+#                  in the tree
+#   shortcuts.txt  one line per Start-menu shortcut, "NAME.lnk|FILE", for the tests
+cmake_minimum_required(VERSION 3.25)
+foreach(required TREE OUTPUT_DIR)
+    if(NOT DEFINED ${required})
+        message(FATAL_ERROR "${required} is not set")
+    endif()
+endforeach()
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${TREE}" "${TREE}/*")
+if(NOT files)
+    message(FATAL_ERROR "The install tree ${TREE} is empty: run cmake --install first")
+endif()
+list(SORT files)
+
+# A path as NSIS reads it inside $INSTDIR: backslashes, and "$" doubled.
+function(nsis_path relative out)
+    string(REPLACE "/" "\\" path "${relative}")
+    string(REPLACE "$" "$$" path "${path}")
+    set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+set(size 0)
+set(folders "")
+set(remove_files "")
+foreach(file IN LISTS files)
+    file(SIZE "${TREE}/${file}" bytes)
+    math(EXPR size "${size} + ${bytes}")
+    nsis_path("${file}" path)
+    string(APPEND remove_files "    Delete \"$INSTDIR\\${path}\"\n")
+    get_filename_component(folder "${file}" DIRECTORY)
+    while(folder)
+        list(APPEND folders "${folder}")
+        get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
+endforeach()
+# A folder sorts before the folders inside it, so the reversed order removes the inner ones first.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders)
+list(REVERSE folders)
+foreach(folder IN LISTS folders)
+    nsis_path("${folder}" path)
+    string(APPEND remove_files "    RMDir \"$INSTDIR\\${path}\"\n")
+endforeach()
+
+# Start-menu shortcuts: the editor and the manuals beside it, under the names of the editor's Help
+# menu; another PDF there keeps its file name.
+set(shortcuts "")
+if("quorvane-editor.exe" IN_LIST files)
+    list(APPEND shortcuts "Quorvane Editor|quorvane-editor.exe")
+endif()
+set(manual_names
+    "HalvornQuorvane_User.pdf|User Manual"
+    "HalvornQuorvane_Install.pdf|Installation Manual"
+    "HalvornQuorvane_CVInstall.pdf|CV-DAC Installation")
+foreach(file IN LISTS files)
+    if(file MATCHES "/" OR NOT file MATCHES "\\.pdf$")
+        continue()
+    endif()
+    get_filename_component(title "${file}" NAME_WE)
+    foreach(entry IN LISTS manual_names)
+        string(REPLACE "|" ";" entry "${entry}")
+        list(GET entry 0 manual)
+        if(manual STREQUAL file)
+            list(GET entry 1 title)
+        endif()
+    endforeach()
+    list(APPEND shortcuts "${title}|${file}")
+endforeach()
+
+set(create_shortcuts "")
+set(remove_shortcuts "")
+set(shortcut_list "")
+if(shortcuts)
+    set(create_shortcuts "    CreateDirectory \"$SMPROGRAMS\\Quorvane\"\n")
+endif()
+foreach(shortcut IN LISTS shortcuts)
+    string(REPLACE "|" ";" shortcut "${shortcut}")
+    list(GET shortcut 0 title)
+    list(GET shortcut 1 file)
+    nsis_path("${file}" path)
+    string(REPLACE "$" "$$" title_nsis "${title}")
+    set(link "$SMPROGRAMS\\Quorvane\\${title_nsis}.lnk")
+    string(APPEND create_shortcuts "    CreateShortCut \"${link}\" \"$INSTDIR\\${path}\"\n")
+    string(APPEND remove_shortcuts "    Delete \"${link}\"\n")
+    string(APPEND shortcut_list "${title}.lnk|${file}\n")
+endforeach()
+if(shortcuts)
+    string(APPEND remove_shortcuts "    RMDir \"$SMPROGRAMS\\Quorvane\"\n")
+endif()
+
+math(EXPR size_kb "(${size} + 1023) / 1024")
+set(contents "; Made from ${TREE} by WindowsInstallerContents.cmake.\n")
+string(APPEND contents "!define QUORVANE_SIZE_KB ${size_kb}\n")
+if("quorvane-editor.exe" IN_LIST files)
+    string(APPEND contents "!define QUORVANE_EDITOR \"quorvane-editor.exe\"\n")
+endif()
+string(APPEND contents "!macro QuorvaneCreateShortcuts\n${create_shortcuts}!macroend\n")
+string(APPEND contents "!macro QuorvaneRemoveShortcuts\n${remove_shortcuts}!macroend\n")
+string(APPEND contents "!macro QuorvaneRemoveFiles\n${remove_files}!macroend\n")
+file(WRITE "${OUTPUT_DIR}/contents.nsh" "${contents}")
+file(WRITE "${OUTPUT_DIR}/shortcuts.txt" "${shortcut_list}")
