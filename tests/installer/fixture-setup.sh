@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds a setup program from a small install tree of its own, as the installer target does, and
 # runs setup-cycle.sh on it: the build's own tree has no manuals or subfolders yet, so the
-# shortcuts, nested folders and a name with "$" (NSIS's variable sign) are checked here.
+# shortcuts, nested and empty folders and a name with "$" (NSIS's variable sign) are checked here.
 #   fixture-setup.sh CMAKE MAKENSIS CONTENTS_SCRIPT NSI VERSION CLI_EXE
 set -euo pipefail
 
@@ -11,7 +11,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="$(mktemp -d -t quorvane-installer-fixture.XXXXXX)"
 trap 'rm -rf -- "$work"' EXIT
 tree="$work/tree"
-mkdir -p "$tree/platforms" "$tree/styles" "$tree/licenses"
+mkdir -p "$tree/platforms" "$tree/styles" "$tree/licenses" "$tree/imageformats"
 cp "$cli" "$tree/quorvane-cli.exe"
 for manual in User Install CVInstall; do
     printf '%%PDF-1.4\n%% %s\n' "$manual" >"$tree/HalvornQuorvane_$manual.pdf"

@@ -22,7 +22,22 @@ fail() {
 [[ -f "$setup" ]] || fail "$setup is missing: build the installer target first"
 
 work="$(mktemp -d -t quorvane-installer.XXXXXX)"
-trap 'rm -rf -- "$work"' EXIT
+earlier="$work/earlier place"
+installed="$work/Quorvane Test"
+# A failed check leaves no installation behind in Wine's prefix: its uninstaller runs before the
+# folder goes.
+remove_leftovers() {
+    local folder
+    for folder in "$earlier" "$installed"; do
+        if [[ -f "$folder/uninstall.exe" ]]; then
+            # Unquoted, as "/D=" below.
+            # shellcheck disable=SC2046
+            wine "$folder/uninstall.exe" /S _?=$(winepath -w "$folder") || true
+        fi
+    done
+    rm -rf -- "$work"
+}
+trap remove_leftovers EXIT
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
 
 # The processes a Windows program starts carry this variable in their environment, so that the
@@ -53,8 +68,6 @@ install_into() {
     run_windows "$setup" /S /D=$folder || fail "the setup ended with status $? for $folder"
 }
 
-earlier="$work/earlier place"
-installed="$work/Quorvane Test"
 install_into "$earlier"
 [[ -f "$earlier/uninstall.exe" ]] || fail "the first install wrote no uninstaller into $earlier"
 install_into "$installed"
