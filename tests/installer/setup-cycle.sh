@@ -6,8 +6,8 @@
 # ("NAME.lnk|FILE" lines, written with the setup's contents).
 # 1. A silent install over an earlier one in another folder: the earlier one is removed.
 # 2. The folder holds the tree's files byte for byte and the uninstaller, the tool prints its
-#    version, the editor (when there is one) starts, the "Apps & features" entry and the
-#    shortcuts are there.
+#    version, the editor (when there is one) keeps running, the "Apps & features" entry and
+#    the shortcuts are there.
 # 3. The silent uninstall, as "Apps & features" starts it, leaves only a file the user put into
 #    the folder, and removes the entry and the shortcuts.
 set -euo pipefail
@@ -44,11 +44,15 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvane'
 # test can wait for all of them: an uninstaller copies itself to a temporary folder, starts the
 # copy and returns at once.
 marker="QUORVANE_INSTALLER_TEST=$$-$(date +%s%N)"
+marked_processes() {
+    grep -lzxF -- "$marker" /proc/[0-9]*/environ 2>/dev/null |
+        sed 's|^/proc/\([0-9]*\)/environ$|\1|' || true
+}
 run_windows() {
     local status=0 i
     env "$marker" wine "$@" || status=$?
     for ((i = 0; i < 1200; i++)); do
-        grep -qzxF -- "$marker" /proc/[0-9]*/environ 2>/dev/null || return "$status"
+        [[ -n "$(marked_processes)" ]] || return "$status"
         sleep 0.1
     done
     fail "what $1 started still runs after 120 s"
@@ -81,16 +85,30 @@ differences="$(diff -r "$tree" "$installed" || true)"
 printed="$(wine "$installed/quorvane-cli.exe" --version | tr -d '\r')"
 [[ "$printed" == *"$version"* ]] || fail "quorvane-cli.exe --version printed \"$printed\""
 
+installed_windows="$(winepath -w "$installed")"
+
+# The editor has no option that ends it at once: it counts as started when it still runs after
+# 10 s (a missing DLL or plugin ends it at once). It runs on a private X server, with Qt's Windows
+# platform, in a Wine desktop of its own: the default desktop was opened by Wine's services
+# without a display, and a window there can fail.
 if [[ -f "$installed/quorvane-editor.exe" ]]; then
-    # The editor has no option that ends it at once: it counts as started when it still runs
-    # after 10 s on a private X server (a missing DLL or plugin ends it before).
-    status=0
-    xvfb-run -a timeout 10 env "$marker" wine "$installed/quorvane-editor.exe" || status=$?
-    [[ $status == 124 ]] || fail "the editor ended with status $status within 10 s"
-    run_windows cmd /c exit 0
+    editor="$installed_windows\\quorvane-editor.exe"
+    xvfb-run -a env -u QT_QPA_PLATFORM "$marker" \
+        wine explorer /desktop=quorvane-editor-test,1024x768 "$editor" &
+    session=$!
+    sleep 10
+    started=no
+    for process in $(marked_processes); do
+        if [[ "$(tr -d '"\0' <"/proc/$process/cmdline" 2>/dev/null)" == "$editor"* ]]; then
+            started=yes
+        fi
+    done
+    # shellcheck disable=SC2046
+    kill $(marked_processes) 2>/dev/null || true
+    wait "$session" || true
+    [[ $started == yes ]] || fail "the editor did not keep running for 10 s"
 fi
 
-installed_windows="$(winepath -w "$installed")"
 expected_values=(
     "DisplayName|REG_SZ    Quorvane"
     "DisplayVersion|REG_SZ    $version"
