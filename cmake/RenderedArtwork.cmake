@@ -30,8 +30,9 @@ function(quorvane_rendered_artwork variable)
         string(REGEX MATCH "<file( alias=\"([^\"]+)\")?>([^<]+)</file>" _ "${entry}")
         set(svg ${CMAKE_MATCH_3})
         set(name ${CMAKE_MATCH_2})
-        if(NOT name)
-            set(name ${svg})
+        # An SVG plugin of Qt, where one is installed, claims every name ending in ".svg".
+        if(NOT name OR name MATCHES "\\.")
+            message(FATAL_ERROR "resources.qrc: ${svg} needs a resource name without suffix")
         endif()
         if(DEFINED QUORVANE_ARTWORK_SCALE_${svg})
             set(scale ${QUORVANE_ARTWORK_SCALE_${svg}})
@@ -51,8 +52,9 @@ function(quorvane_rendered_artwork variable)
     endforeach()
 
     # Written only when its text changes, so that an unchanged list rebuilds nothing.
-    file(CONFIGURE OUTPUT ${output_dir}/resources.qrc
-         CONTENT "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/\">\n${listed}  </qresource>\n</RCC>\n")
+    set(qrc_text "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n  <qresource prefix=\"/\">\n${listed}")
+    string(APPEND qrc_text "  </qresource>\n</RCC>\n")
+    file(CONFIGURE OUTPUT ${output_dir}/resources.qrc CONTENT "${qrc_text}" @ONLY)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source_dir}/resources.qrc)
     # rcc depends on the pictures it lists, so the build renders them first.
     qt_add_resources(compiled ${output_dir}/resources.qrc)
