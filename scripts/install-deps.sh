@@ -33,8 +33,9 @@ TEST_PACKAGES=(
     # Real windows, screenshots and document checks
     xvfb xauth xdotool poppler-utils
     # The Windows cross-build and its tests: mingw-w64 with POSIX threads, Wine, and NSIS for
-    # installers
-    g++-mingw-w64-x86-64-posix wine wine64 nsis
+    # installers; rsvg-convert renders the editor's artwork for a Qt without its SVG module and
+    # the programs' icon, which icotool packs into an .ico
+    g++-mingw-w64-x86-64-posix wine wine64 nsis librsvg2-bin icoutils
 )
 
 case "${1:-test}" in

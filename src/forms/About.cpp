@@ -19,7 +19,7 @@ TAboutForm::TAboutForm(QWidget* owner)
     setAutoFillBackground(true);
     ui_->Panel1->setPalette(white);
 
-    ui_->Image1->setPixmap(QPixmap(QStringLiteral(":/about.svg")).scaled(kPictureSize));
+    ui_->Image1->setPixmap(QPixmap(QStringLiteral(":/about")).scaled(kPictureSize));
     QFont title(QStringLiteral("Arial"));
     title.setStyleHint(QFont::SansSerif);
     title.setBold(true);

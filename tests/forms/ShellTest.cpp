@@ -6,6 +6,7 @@
 #include "WorkingFolders.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <stdexcept>
@@ -113,6 +114,33 @@ private Q_SLOTS:
                               "CV/DAC Installation", "-"}));
         QVERIFY(!ui.mnuMIDIInterface->icon().pixmap(16, 16).isNull());
         QVERIFY(!ui.mnuExit->icon().pixmap(16, 16).isNull());
+    }
+
+    // Every picture of the artwork loads under its name, whether the build keeps it as SVG or
+    // rendered it to PNG; the window's icon and its background are drawn with them.
+    void artworkLoadsAndIsDrawn() {
+        EditorHarness editor;
+        // The artwork's names carry no suffix; Qt's own resources all have one.
+        QStringList names;
+        for (QDirIterator it(QStringLiteral(":/"), QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            const QString name = it.next();
+            if (QFileInfo(name).suffix().isEmpty()) {
+                names << name;
+            }
+        }
+        QVERIFY(names.contains(QStringLiteral(":/background")));
+        for (const QString& name : names) {
+            QVERIFY2(!QImage(name).isNull(), qPrintable(name));
+            QVERIFY2(!QIcon(name).pixmap(16, 16).isNull(), qPrintable(name));
+        }
+
+        QVERIFY(!editor.form().windowIcon().pixmap(32, 32).isNull());
+        editor.form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor.form()));
+        // The top of the background's pale blue sky shows beside the pages.
+        const QRgb sky = editor.form().centralWidget()->grab().toImage().pixel(2, 2);
+        QVERIFY2(qBlue(sky) > qRed(sky) && qRed(sky) > 200, qPrintable(QString::number(sky, 16)));
     }
 
     void firstStartCreatesTheWorkingFolders() {
