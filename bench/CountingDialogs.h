@@ -16,7 +16,9 @@ public:
         return std::nullopt;
     }
     int runModal(QDialog&) override { return QDialog::Rejected; }
-    bool openDocument(const QString&) override { return false; }
+    void openDocument(QWidget*, const QString&, std::function<void(bool)> whenDecided) override {
+        whenDecided(false);
+    }
 
     int boxes = 0;
 };

@@ -3,14 +3,20 @@
 # qt6-base source, the version the build machine's Qt has, with mingw-w64, once per machine, into
 # a folder outside the repository:
 #
-#   scripts/build-windows-qt.sh [PREFIX]
+#   scripts/build-windows-qt.sh [--check] [PREFIX]
 #
 # PREFIX defaults to ${XDG_CACHE_HOME:-$HOME/.cache}/quorvane/qt6-windows-x64. Does nothing when a
-# complete build for the same Qt version and options is there. Takes about 45 minutes on two
+# complete build for the same Qt version and options is there; with --check, only tells whether
+# there is one (exit status 0) or not (1). Takes about 45 minutes on two
 # cores. Needs a deb-src entry for Debian's registry (scripts/install-deps.sh test adds one).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+check_only=false
+if [[ "${1:-}" == --check ]]; then
+    check_only=true
+    shift
+fi
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/quorvane"
 prefix="${1:-$cache/qt6-windows-x64}"
 version="$(dpkg-query -W -f='${source:Version}' qt6-base-dev)"
@@ -30,6 +36,8 @@ log() { printf 'build-windows-qt: %s\n' "$*" >&2; }
 
 if [[ -f "$stamp" && "$(cat "$stamp")" == "$stamp_text" ]]; then
     exit 0
+elif [[ "$check_only" == true ]]; then
+    exit 1
 fi
 
 mkdir -p "$cache"

@@ -3,7 +3,6 @@
 #include "FileDialog.h"
 
 #include <QFileDialog>
-#include <QProcess>
 
 namespace quorvane {
 
@@ -54,29 +53,6 @@ std::optional<QString> QtUserDialogs::chooseFile(QWidget* owner, const FileDialo
 
 int QtUserDialogs::runModal(QDialog& dialog) {
     return dialog.exec();
-}
-
-// Qt's way to the desktop reports success once the opener has started, even when nothing can
-// show the file; the opener's exit code tells. The file goes to it as one argument, never
-// through a shell. Without a desktop of its own the opener runs the viewer itself and stays
-// until the viewer closes, so one still running after the wait has handed the file over; it is
-// left to run with its output going nowhere (a viewer writing into the pipe of a finished
-// process would die of it), and ended, not its viewer, when the dialogs go.
-bool QtUserDialogs::openDocument(const QString& path) {
-    auto* process = new QProcess(&openersStillRunning_);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start(opener_.program, opener_.arguments + QStringList{path});
-    process->waitForFinished(static_cast<int>(opener_.verdictWait.count()));
-    if (process->state() != QProcess::NotRunning) {
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        return true;
-    }
-    const bool taken = process->error() == QProcess::UnknownError &&
-                       process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    delete process;
-    return taken;
 }
 
 } // namespace quorvane

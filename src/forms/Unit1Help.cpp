@@ -7,15 +7,24 @@
 namespace quorvane {
 
 void TForm1::OpenHelpDocument(const QString& documentName) {
+    const auto notFound = [this, documentName] {
+        ShowBox(QStringLiteral("ERROR: Could not find the file \"%1\".").arg(documentName),
+                QStringLiteral("Help"));
+    };
     // A missing or unreadable file is not handed on: the viewer would complain in a window of
-    // its own, if at all.
+    // its own, if at all. The desktop's verdict may come later, while the window goes on; being
+    // the owner, a form that has gone by then never hears it.
     const QString path = QDir(environment_.programFolder).absoluteFilePath(documentName);
     const QFileInfo file(path);
-    if (file.isFile() && file.isReadable() && dialogs_.openDocument(path)) {
+    if (!file.isFile() || !file.isReadable()) {
+        notFound();
         return;
     }
-    ShowBox(QStringLiteral("ERROR: Could not find the file \"%1\".").arg(documentName),
-            QStringLiteral("Help"));
+    dialogs_.openDocument(this, path, [notFound](bool taken) {
+        if (!taken) {
+            notFound();
+        }
+    });
 }
 
 void TForm1::mnuUserManualClick() {

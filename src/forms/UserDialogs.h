@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace quorvane {
@@ -32,9 +33,12 @@ public:
                                               const QString& offeredName) = 0;
     // Shows one of the editor's own dialogs modally and returns its result code.
     virtual int runModal(QDialog& dialog) = 0;
-    // Hands an existing document to the desktop's application for its type; false when none
-    // took it.
-    virtual bool openDocument(const QString& path) = 0;
+    // Hands an existing document to the desktop's application for its type and returns without
+    // waiting for it. `whenDecided` gets the verdict (true: an application took the document) on
+    // the UI thread, before this returns or later, once at most: never after `owner` (when given)
+    // or these dialogs have gone.
+    virtual void openDocument(QWidget* owner, const QString& path,
+                              std::function<void(bool taken)> whenDecided) = 0;
 };
 
 } // namespace quorvane

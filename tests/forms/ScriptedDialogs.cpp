@@ -42,9 +42,10 @@ int ScriptedDialogs::runModal(QDialog& dialog) {
     return dialog.result();
 }
 
-bool ScriptedDialogs::openDocument(const QString& path) {
+void ScriptedDialogs::openDocument(QWidget*, const QString& path,
+                                   std::function<void(bool taken)> whenDecided) {
     openedDocuments.push_back(path);
-    return viewerSucceeds;
+    whenDecided(viewerSucceeds);
 }
 
 } // namespace quorvane::testing

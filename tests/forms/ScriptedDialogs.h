@@ -26,7 +26,9 @@ public:
     std::optional<QString> chooseFile(QWidget* owner, const FileDialogSetup& setup,
                                       const QString& offeredName) override;
     int runModal(QDialog& dialog) override;
-    bool openDocument(const QString& path) override;
+    // Records the document and gives the verdict `viewerSucceeds` at once.
+    void openDocument(QWidget* owner, const QString& path,
+                      std::function<void(bool taken)> whenDecided) override;
 
     std::vector<ShownBox> boxes;
     std::deque<QMessageBox::StandardButton> answers;
