@@ -2,6 +2,7 @@
 # plugins and the compiler's runtime DLLs beside it, and the manuals (QUORVANE_MANUAL_PDFS).
 # Included from the editor's folder, after the editor target is made.
 quorvane_use_shared_runtime()
+target_link_libraries(quorvane-editor PRIVATE quorvane_winmm_system)
 set_target_properties(quorvane-editor PROPERTIES WIN32_EXECUTABLE ON)
 install(TARGETS quorvane-editor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
