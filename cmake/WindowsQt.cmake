@@ -33,7 +33,7 @@ endif()
 # path that finds them and Qt's libraries when such a program runs from the build folder.
 if(QUORVANE_BUILD_EDITOR)
     set(QUORVANE_WINDOWS_RUNTIME_DLLS)
-    set(QUORVANE_WINDOWS_WINEPATH "Z:${QUORVANE_WINDOWS_QT_DIR}/bin")
+    set(runtime_dirs "${QUORVANE_WINDOWS_QT_DIR}/bin")
     foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
         execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                         OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -43,8 +43,11 @@ if(QUORVANE_BUILD_EDITOR)
         endif()
         list(APPEND QUORVANE_WINDOWS_RUNTIME_DLLS "${dll_path}")
         get_filename_component(dll_dir "${dll_path}" DIRECTORY)
-        string(APPEND QUORVANE_WINDOWS_WINEPATH ";Z:${dll_dir}")
+        list(APPEND runtime_dirs "${dll_dir}")
     endforeach()
+    list(REMOVE_DUPLICATES runtime_dirs)
+    list(TRANSFORM runtime_dirs PREPEND "Z:")
+    string(JOIN ";" QUORVANE_WINDOWS_WINEPATH ${runtime_dirs})
 endif()
 
 # Links the programs of the calling folder with the compiler's runtime as DLLs: the toolchain's

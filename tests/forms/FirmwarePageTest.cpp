@@ -3,6 +3,7 @@
 #include "EditorHarness.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QTimer>
 
 using namespace quorvane;
@@ -97,6 +98,15 @@ private Q_SLOTS:
             {p.btnLoadFirmware, {92, 257}, "    Load from Disc"},
             {p.btnWriteFirmare, {478, 257}, "    &Write to Halvorn"},
         };
+        // The page is laid out for Tahoma, which every Windows has. Qt's offscreen platform under
+        // Wine sees only the fonts of its font folder, which lack it, so the texts' widths are
+        // measured there in another face and say nothing about the page.
+        const bool designedFace =
+#ifdef Q_OS_WIN
+            QFontInfo(p.Label22->font()).family() == QLatin1String("Tahoma");
+#else
+            true;
+#endif
         for (const auto& control : controls) {
             QCOMPARE(control.widget->pos(), control.at);
             const auto* label = qobject_cast<QLabel*>(control.widget);
@@ -107,7 +117,7 @@ private Q_SLOTS:
             // The whole text fits: nothing is cut off at the group's edge.
             QVERIFY2(control.widget->geometry().right() < p.GroupBox10->width(),
                      control.widget->objectName().toLatin1());
-            if (label != nullptr) {
+            if (label != nullptr && designedFace) {
                 QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->width(),
                          control.widget->objectName().toLatin1());
             }
@@ -124,6 +134,10 @@ private Q_SLOTS:
         QCOMPARE(p.edFirmware->geometry(), QRect(24, 218, 689, 21));
         QVERIFY(p.edFirmware->isReadOnly());
         QVERIFY(p.edFirmware->text().isEmpty());
+        if (!designedFace) {
+            QSKIP("The labels' text widths were not checked: Tahoma, the face the page is laid "
+                  "out for, is missing.");
+        }
     }
 
     void progressWindowIsABorderlessBar() {
