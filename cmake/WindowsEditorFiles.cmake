@@ -13,3 +13,13 @@ install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
 install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>
         DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)
 install(FILES ${QUORVANE_MANUAL_PDFS} DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Qt's and the compiler's DLLs come with their debugging information (libstdc++ is 23 MB with it,
+# 2 MB without): a stripped install (cmake --install --strip, as the installer target makes)
+# strips them as it does the programs.
+install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+                  file(GLOB_RECURSE dlls \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/*.dll\")
+                  foreach(dll IN LISTS dlls)
+                      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${dll}\"
+                                      COMMAND_ERROR_IS_FATAL ANY)
+                  endforeach()
+              endif()")
