@@ -11,7 +11,8 @@ set(QUORVANE_WINDOWS_QT_DIR "${QUORVANE_CACHE_DIR}/qt6-windows-x64" CACHE PATH
 if(QUORVANE_BUILD_EDITOR AND NOT EXISTS "${QUORVANE_WINDOWS_QT_DIR}/.quorvane-build")
     if("$ENV{QUORVANE_WINDOWS_EDITOR}" STREQUAL "left-out")
         message(WARNING "Left out of this build: the Windows editor, its form tests and its "
-                        "installer, because Qt for Windows is not built in "
+                        "part of the installer (the setup and the zip hold the tool alone), "
+                        "because Qt for Windows is not built in "
                         "${QUORVANE_WINDOWS_QT_DIR} (scripts/build-windows-qt.sh builds it, "
                         "about 45 minutes on two cores).")
         set(QUORVANE_BUILD_EDITOR OFF)

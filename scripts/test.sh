@@ -97,7 +97,8 @@ prepare_windows_qt() {
     fi
     if [[ "${QUORVANE_BUILD_WINDOWS_QT:-yes}" == no ]]; then
         export QUORVANE_WINDOWS_EDITOR=left-out
-        left_out+=("the Windows editor, its form tests under Wine and its installer: Qt for"
+        left_out+=("the Windows editor, its form tests under Wine and its part of the installer"
+            "(the setup and the zip hold the tool alone): Qt for"
             "Windows is not built on this machine and QUORVANE_BUILD_WINDOWS_QT=no"
             "(scripts/build-windows-qt.sh builds it in about 45 minutes)")
         log "LEFT OUT: ${left_out[*]}"
